@@ -1,0 +1,59 @@
+# The entry points of the project. Every target first installs the Debian
+# packages that are missing (scripts/install-deps).
+#
+#   make run     build and run the scenario (in ./run, which git ignores)
+#   make test    build the release and the sanitizer builds, run every test
+#   make bench   run the benchmarks beside OpenSSL
+#   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
+#   make tidy    run clang-tidy over the sources
+#   make format  apply clang-format
+#   make install install into PREFIX (default ./install)
+
+FUZZ_SECONDS ?= 60
+PREFIX ?= $(CURDIR)/install
+
+.PHONY: all deps run test test-release test-asan bench fuzz tidy format install clean
+
+all: run
+
+deps:
+	@./scripts/install-deps
+
+build/%/build.ninja: | deps
+	cmake --preset $*
+
+run: deps build/release/build.ninja
+	cmake --build --preset release --target veltaro_desktop
+	@mkdir -p run
+	cd run && ../build/release/veltaro_desktop
+
+test: test-release test-asan
+
+test-release: deps build/release/build.ninja
+	cmake --build --preset release
+	ctest --preset release
+
+test-asan: deps build/asan/build.ninja
+	cmake --build --preset asan
+	ctest --preset asan
+
+bench: deps build/release/build.ninja
+	cmake --build --preset release --target brevimo_bench
+	./build/release/bench/brevimo_bench
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build --preset fuzz
+	./scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+
+tidy: deps build/release/build.ninja
+	./scripts/run-clang-tidy build/release
+
+format:
+	find include src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 -i
+
+install: deps build/release/build.ninja
+	cmake --build --preset release
+	cmake --install build/release --prefix $(PREFIX)
+
+clean:
+	rm -rf build run install

@@ -1,0 +1,110 @@
+// The client object, its login session and the session guard.
+#include <iostream>
+#include <utility>
+
+#include "brevimo/secure_auth_engine.h"
+#include "client/executive_desktop_app.h"
+
+namespace Veltaro {
+
+const char kInvalidSessionMessage[] =
+    "[ERROR] Sesi tidak valid. Silakan login terlebih dahulu.\n";
+
+namespace {
+
+// Sessions last eight hours.
+constexpr std::int64_t kSessionLifetimeSeconds = 8 * 60 * 60;
+
+// One refusal for every failed check, so that it tells nothing about which
+// of account, password or role was wrong.
+constexpr char kLoginRefused[] =
+    "[ERROR] Login ditolak: kredensial tidak valid.\n";
+
+const char* DisplayNameFor(UserRole role) {
+  switch (role) {
+    case UserRole::DIREKTUR:
+      return "Direktur Utama PT";
+    case UserRole::HRD:
+      return "Manajer HRD PT";
+    default:
+      return "Pimpinan Operasional";
+  }
+}
+
+}  // namespace
+
+bool IsConfidentialRole(UserRole role) {
+  return role == UserRole::SUPER_ADMIN || role == UserRole::DIREKTUR ||
+         role == UserRole::HRD;
+}
+
+ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url)
+    : ExecutiveDesktopApp(url, SimulatedPlatformServer()) {}
+
+ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url,
+                                         SimulatedPlatformServer platform)
+    : server_url(url), server(std::move(platform)) {}
+
+std::string ExecutiveDesktopApp::RoleToString(UserRole role) const {
+  switch (role) {
+    case UserRole::SUPER_ADMIN:
+      return "SUPER_ADMIN";
+    case UserRole::DIREKTUR:
+      return "DIREKTUR";
+    case UserRole::HRD:
+      return "HRD";
+    case UserRole::MANAGER:
+      return "MANAGER";
+    case UserRole::SUPERVISOR:
+      return "SUPERVISOR";
+    case UserRole::AUDITOR:
+      return "AUDITOR";
+    case UserRole::QC_QA:
+      return "QC_QA";
+    default:
+      return "KARYAWAN";
+  }
+}
+
+bool ExecutiveDesktopApp::Login(const std::string& company_id,
+                                const std::string& user_id,
+                                const std::string& password, UserRole role) {
+  if (company_id.empty() || user_id.empty()) {
+    std::cerr << "[ERROR] Company ID dan User ID tidak boleh kosong.\n";
+    return false;
+  }
+  const ServerAccount* account = server.FindAccount(company_id, user_id);
+  if (account == nullptr || account->role != role ||
+      !brevimo::SecureAuthEngine::verify_password(password, account->password_hash)) {
+    std::cerr << kLoginRefused;
+    return false;
+  }
+
+  const std::string role_text = RoleToString(role);
+  session.company_id = company_id;
+  session.user_id = user_id;
+  session.role = role;
+  session.display_name = DisplayNameFor(role);
+  session.session_token = brevimo::SecureAuthEngine::create_session_token(
+      user_id, role_text, company_id, kSessionLifetimeSeconds);
+  session.is_authenticated = true;
+
+  std::cout << "[SUCCESS] Login Executive Berhasil! Selamat datang, "
+            << session.display_name << " (" << role_text << ") di PT "
+            << session.company_id << "\n";
+  return true;
+}
+
+void ExecutiveDesktopApp::Logout() {
+  session.is_authenticated = false;
+  session.session_token.clear();
+  std::cout << "[INFO] User Executive telah logout.\n";
+}
+
+bool ExecutiveDesktopApp::HasValidSession(std::string_view refusal) const {
+  if (session.is_authenticated) return true;
+  if (!refusal.empty()) std::cerr << refusal;
+  return false;
+}
+
+}  // namespace Veltaro
