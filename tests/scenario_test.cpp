@@ -1,1 +1,284 @@
+// Runs the built veltaro_desktop in an empty directory and compares its whole
+// standard output with the golden file. The parts that change from run to
+// run are written in the golden file as {{NS}} (a nanosecond clock reading),
+// {{CODE}} (the one-time code) and {{SIGNATURE}} (the purchase-order
+// signature); they are matched by pattern and then checked by value.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brevimo/secure_auth_engine.h"
+
+extern char** environ;
+
+namespace {
+
+using brevimo::SecureAuthEngine;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));  // a last line without a line feed
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::int64_t Now(std::int64_t units_per_second) {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return static_cast<std::int64_t>(ns) / (1000000000 / units_per_second);
+}
+
+struct Run {
+  int exit_status = -1;
+  std::string out;
+  std::string err;
+  std::string directory;
+  // Clock readings taken just before the start and just after the end.
+  std::int64_t start_ns = 0, end_ns = 0;
+};
+
+// RunDesktop runs the program in a new empty directory with the settings
+// cleared, plus |extra_env| ("NAME=value").
+Run RunDesktop(const std::vector<std::string>& extra_env) {
+  char pattern[] = "/tmp/veltaro_scenario_XXXXXX";
+  Run run;
+  const char* dir = mkdtemp(pattern);
+  if (dir == nullptr) return run;
+  run.directory = dir;
+
+  std::vector<std::string> env_strings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string var(*entry);
+    if (var.rfind("BREVIMO_", 0) == 0 || var.rfind("VELTARO_", 0) == 0) continue;
+    env_strings.push_back(var);
+  }
+  env_strings.insert(env_strings.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (std::string& var : env_strings) envp.push_back(var.data());
+  envp.push_back(nullptr);
+
+  // The captured streams sit beside the directory, which stays empty.
+  const std::string out_path = run.directory + ".out";
+  const std::string err_path = run.directory + ".err";
+  run.start_ns = Now(1000000000);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+        chdir(run.directory.c_str()) != 0) {
+      _exit(127);
+    }
+    char* const argv[] = {const_cast<char*>(VELTARO_DESKTOP_PATH), nullptr};
+    execve(VELTARO_DESKTOP_PATH, argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.end_ns = Now(1000000000);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  return run;
+}
+
+void RemoveRunDirectory(const Run& run) {
+  std::remove((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str());
+  rmdir(run.directory.c_str());
+}
+
+std::string EscapeForRegex(const std::string& text) {
+  static const std::string kSpecial = R"(\^$.|?*+()[]{}/-)";
+  std::string escaped;
+  for (char c : text) {
+    if (kSpecial.find(c) != std::string::npos) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// MatchGolden compares |actual| with |golden| line by line and collects what
+// each placeholder matched, in order of appearance.
+struct Placeholders {
+  std::vector<std::string> nanoseconds;
+  std::vector<std::string> codes;
+  std::vector<std::string> signatures;
+};
+
+Placeholders MatchGolden(const std::string& golden, const std::string& actual) {
+  static const struct {
+    const char* token;
+    const char* pattern;
+  } kTokens[] = {
+      {"{{NS}}", "([0-9]{19})"},
+      {"{{CODE}}", "([0-9]{6})"},
+      {"{{SIGNATURE}}", "([0-9a-f]{64})"},
+  };
+  Placeholders found;
+  const std::vector<std::string> want = SplitLines(golden);
+  const std::vector<std::string> got = SplitLines(actual);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(actual.empty() ? '\0' : actual.back(), '\n');
+  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const std::string& line = want[i];
+    if (line.find("{{") == std::string::npos) {
+      EXPECT_EQ(got[i], line);
+      continue;
+    }
+    std::string pattern;
+    std::vector<std::vector<std::string>*> targets;
+    std::string::size_type pos = 0;
+    while (pos < line.size()) {
+      const auto open = line.find("{{", pos);
+      if (open == std::string::npos) {
+        pattern += EscapeForRegex(line.substr(pos));
+        break;
+      }
+      pattern += EscapeForRegex(line.substr(pos, open - pos));
+      const auto close = line.find("}}", open) + 2;
+      const std::string token = line.substr(open, close - open);
+      for (const auto& t : kTokens) {
+        if (token == t.token) pattern += t.pattern;
+      }
+      targets.push_back(token == "{{NS}}"     ? &found.nanoseconds
+                        : token == "{{CODE}}" ? &found.codes
+                                              : &found.signatures);
+      pos = close;
+    }
+    std::smatch match;
+    if (!std::regex_match(got[i], match, std::regex(pattern))) {
+      ADD_FAILURE() << "expected a line like: " << line << "\n                got: " << got[i];
+      continue;
+    }
+    for (std::size_t g = 0; g < targets.size(); ++g) targets[g]->push_back(match[g + 1]);
+  }
+  return found;
+}
+
+TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
+  unsetenv("BREVIMO_TOTP_SECRET");  // the child runs with the built-in secret too
+  const Run run = RunDesktop({});
+  ASSERT_FALSE(run.directory.empty());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+
+  const Placeholders found = MatchGolden(ReadFile(SCENARIO_GOLDEN_PATH), run.out);
+
+  // The backup file: fourteen lines, its id and export time from the clock.
+  const std::vector<std::string> backup =
+      SplitLines(ReadFile(run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json"));
+  const std::string backup_golden =
+      "{\n"
+      "  \"meta\": {\n"
+      "    \"backup_id\": \"bak_cpp_local_{{NS}}\",\n"
+      "    \"company_id\": \"PT_BREVIMO_PALM_01\",\n"
+      "    \"exported_at\": \"{{TIME}}\",\n"
+      "    \"exported_by\": \"Direktur Utama PT (DIREKTUR)\",\n"
+      "    \"disaster_recovery_version\": \"2.5.0-BREVIMO-NATIVE-CPP\"\n"
+      "  },\n"
+      "  \"summary\": {\n"
+      "    \"attendances_count\": 2,\n"
+      "    \"submissions_count\": 2,\n"
+      "    \"lapor_pak_count\": 1\n"
+      "  }\n"
+      "}\n";
+  const std::vector<std::string> want_backup = SplitLines(backup_golden);
+  ASSERT_EQ(backup.size(), 14u);
+  std::vector<std::string> nanoseconds;
+  for (std::size_t i = 0; i < 14; ++i) {
+    SCOPED_TRACE("backup line " + std::to_string(i + 1));
+    std::smatch match;
+    if (i == 2) {
+      ASSERT_TRUE(std::regex_match(backup[i], match,
+                                   std::regex(R"(    "backup_id": "bak_cpp_local_([0-9]{19})",)")));
+      nanoseconds.push_back(match[1]);
+    } else if (i == 4) {
+      EXPECT_TRUE(std::regex_match(
+          backup[i], std::regex(R"(    "exported_at": "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] )"
+                                R"([0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}",)")))
+          << backup[i];
+    } else {
+      EXPECT_EQ(backup[i], want_backup[i]);
+    }
+  }
+
+  // Every nanosecond id lies within the run and the ids follow the order of
+  // the stages: backup, field alert, the two AI jobs.
+  nanoseconds.insert(nanoseconds.end(), found.nanoseconds.begin(), found.nanoseconds.end());
+  ASSERT_EQ(nanoseconds.size(), 4u);
+  std::int64_t previous = run.start_ns;
+  for (const std::string& digits : nanoseconds) {
+    const std::int64_t value = std::stoll(digits);
+    EXPECT_GE(value, previous);
+    EXPECT_LE(value, run.end_ns);
+    previous = value;
+  }
+
+  // The one-time code is the code of a 30-second step within the run.
+  ASSERT_EQ(found.codes.size(), 1u);
+  const std::string secret = SecureAuthEngine::generate_totp_secret();
+  bool code_matches = false;
+  for (std::int64_t t = run.start_ns / 1000000000; t <= run.end_ns / 1000000000 + 1; ++t) {
+    code_matches |= SecureAuthEngine::generate_totp_code(secret, t, 30) == found.codes[0];
+  }
+  EXPECT_TRUE(code_matches) << found.codes[0];
+
+  // The signature is the SHA-256 of the last approval step at a millisecond
+  // within the run.
+  ASSERT_EQ(found.signatures.size(), 1u);
+  bool signature_matches = false;
+  for (std::int64_t ms = run.start_ns / 1000000; ms <= run.end_ns / 1000000 && !signature_matches;
+       ++ms) {
+    signature_matches = SecureAuthEngine::sha256("PO-VT-01:dir_exec:3:APPROVED:" +
+                                                 std::to_string(ms)) == found.signatures[0];
+  }
+  EXPECT_TRUE(signature_matches) << found.signatures[0];
+
+  RemoveRunDirectory(run);
+}
+
+TEST(ScenarioTest, WrongPasswordEndsWithStatusOneBeforeSynchronising) {
+  const Run run = RunDesktop({"VELTARO_EXEC_PASSWORD=not-the-password"});
+  ASSERT_FALSE(run.directory.empty());
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);
+  const std::string banner = golden.substr(0, golden.find("[SUCCESS]"));
+  EXPECT_EQ(run.out, banner);
+  EXPECT_EQ(run.err, "[ERROR] Login ditolak: kredensial tidak valid.\n");
+  EXPECT_NE(access((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str(),
+                   F_OK),
+            0);
+  RemoveRunDirectory(run);
+}
+
+}  // namespace

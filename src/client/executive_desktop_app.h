@@ -8,6 +8,7 @@
 #define VELTARO_CLIENT_EXECUTIVE_DESKTOP_APP_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -304,6 +305,12 @@ class ExecutiveDesktopApp {
 
 // The guard's shared refusal, for the operations that use it.
 extern const char kInvalidSessionMessage[];
+
+// BackupFileNameFor returns the disaster-recovery backup file name of
+// |company_id|, "backup_disaster_recovery_<company_id>.json", which stays in
+// the working directory. An empty identifier, or one with any character but
+// ASCII letters, digits, '_' and '-', gives nullopt.
+std::optional<std::string> BackupFileNameFor(const std::string& company_id);
 
 }  // namespace Veltaro
 
