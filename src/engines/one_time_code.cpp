@@ -3,6 +3,7 @@
 // message is the step counter in decimal and the code is the last four MAC
 // bytes, big-endian, modulo 10^6.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
