@@ -27,17 +27,26 @@ struct CannedAnalysis {
 
 // The figures inside the summaries are fixed wording, not the fields.
 constexpr CannedAnalysis kCannedAnalyses[] = {
-    {"ANOMALY_DETECTION", 2, 0.0, 0.0,
+    {"ANOMALY_DETECTION",
+     2,
+     0.0,
+     0.0,
      "AI Anomaly Engine: Menemukan 2 lonjakan tonase tak biasa di Blok A12 "
      "(+42% vs historis) dan 3 klaim jam lembur EHS tanpa sinyal GPS aktif.",
      {"Lakukan audit fisik bersama Tim QC/QA ke Blok A12.",
       "Konfirmasi ulang geofencing staf EHS dengan Supervisor area."}},
-    {"YIELD_FORECASTING", 0, 48500.0, 0.0,
+    {"YIELD_FORECASTING",
+     0,
+     48500.0,
+     0.0,
      "AI Forecast Engine: Estimasi total panen komoditas bulan depan "
      "diproyeksikan 48.500 Kg (Tingkat Akurasi Model AI: 97.2%).",
      {"Siapkan armada ritase logistik pengangkutan tambahan.",
       "Alokasikan kapasitas ruang gudang komoditas."}},
-    {"COST_OPTIMIZATION", 0, 0.0, 14500000.0,
+    {"COST_OPTIMIZATION",
+     0,
+     0.0,
+     14500000.0,
      "AI Cost Optimizer: Potensi penghematan biaya Rp 14.500.000 / bulan dengan "
      "optimasi rute armada BBM solar dan efisiensi jam lembur driver GA.",
      {"Terapkan rute pengangkutan terdistribusi hemat solar.",
@@ -88,26 +97,22 @@ AIDataInsight ExecutiveDesktopApp::RunAIDataProcessing(const std::string& analys
   }
 
   std::cout << "[AI LAPTOP ENGINE] Pengolahan Data (" << insight.analysis_type
-            << ") Selesai diproses dengan Akurasi " << insight.accuracy_percent
-            << "%\n";
+            << ") Selesai diproses dengan Akurasi " << insight.accuracy_percent << "%\n";
   return insight;
 }
 
 void ExecutiveDesktopApp::RenderAIInsightsDashboard(const AIDataInsight& insight) const {
   // Accuracy and yield print in the stream's current number format.
-  std::cout << "\n" << kRule
-            << "       VELTARO LAPTOP AI DATA PROCESSING & INTELLIGENCE DASHBOARD   \n"
-            << kRule
-            << " AI Job ID          : " << insight.job_id << "\n"
+  std::cout << "\n"
+            << kRule << "       VELTARO LAPTOP AI DATA PROCESSING & INTELLIGENCE DASHBOARD   \n"
+            << kRule << " AI Job ID          : " << insight.job_id << "\n"
             << " Tipe Analisis AI   : " << insight.analysis_type << "\n"
             << " Tingkat Akurasi AI : " << insight.accuracy_percent << " %\n"
-            << kThinRule
-            << " Ringkasan AI       : " << insight.summary << "\n";
+            << kThinRule << " Ringkasan AI       : " << insight.summary << "\n";
 
   // Each figure shows only when there is something to report.
   if (insight.anomaly_count > 0) {
-    std::cout << " Temuan Anomali AI  : " << insight.anomaly_count
-              << " Potensi Penyimpangan\n";
+    std::cout << " Temuan Anomali AI  : " << insight.anomaly_count << " Potensi Penyimpangan\n";
   }
   if (insight.forecast_yield > 0.0) {
     std::cout << " Estimasi Panen AI  : " << insight.forecast_yield << " Kg / Unit\n";

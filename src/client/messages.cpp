@@ -59,26 +59,24 @@ bool ExecutiveDesktopApp::SendOperationalMessage(const std::string& target_role,
   // Newest first: a sent message stands ahead of everything already listed.
   operational_messages.insert(operational_messages.begin(), std::move(message));
 
-  std::cout << "[MSG OUT] Pesan '" << title << "' dikirim ke #" << message_type
-            << " -> " << target_role << " [" << priority << "]\n";
+  std::cout << "[MSG OUT] Pesan '" << title << "' dikirim ke #" << message_type << " -> "
+            << target_role << " [" << priority << "]\n";
   return true;
 }
 
-bool ExecutiveDesktopApp::BroadcastFieldAlert(const std::string& title,
-                                              const std::string& content,
+bool ExecutiveDesktopApp::BroadcastFieldAlert(const std::string& title, const std::string& content,
                                               const std::string& /*estate_id*/) {
   // Checked here too, so that nothing is built for a refused alert.
   if (!HasValidSession({})) return false;
-  return SendOperationalMessage(kEveryRole, "FIELD_ALERT", kFieldAlertPrefix + title,
-                                content, "CRITICAL_CITO");
+  return SendOperationalMessage(kEveryRole, "FIELD_ALERT", kFieldAlertPrefix + title, content,
+                                "CRITICAL_CITO");
 }
 
 std::vector<OperationalMessage> ExecutiveDesktopApp::GetOperationalMessages(
     const std::string& target_role, bool unread_only) const {
   std::vector<OperationalMessage> listed;
   for (const OperationalMessage& message : operational_messages) {
-    const bool addressed = target_role == kEveryRole ||
-                           message.target_role == kEveryRole ||
+    const bool addressed = target_role == kEveryRole || message.target_role == kEveryRole ||
                            message.target_role == target_role;
     if (addressed && (!unread_only || !message.is_read)) listed.push_back(message);
   }
@@ -86,9 +84,9 @@ std::vector<OperationalMessage> ExecutiveDesktopApp::GetOperationalMessages(
 }
 
 bool ExecutiveDesktopApp::MarkMessageRead(const std::string& message_id) {
-  const auto found = std::find_if(
-      operational_messages.begin(), operational_messages.end(),
-      [&](const OperationalMessage& message) { return message.id == message_id; });
+  const auto found =
+      std::find_if(operational_messages.begin(), operational_messages.end(),
+                   [&](const OperationalMessage& message) { return message.id == message_id; });
   if (found == operational_messages.end()) return false;
 
   found->is_read = true;

@@ -10,7 +10,7 @@ namespace {
 
 // The evaluation works on the estate's standing figures, not on recorded
 // cost entries.
-constexpr double kTotalProduction = 25000.0;       // Kg or units
+constexpr double kTotalProduction = 25000.0;         // Kg or units
 constexpr double kTotalProductionCost = 32500000.0;  // rupiah
 
 constexpr char kRule[] =
@@ -29,15 +29,14 @@ bool ExecutiveDesktopApp::InputProductionCost(const ProductionCostInput& input) 
   const double total = input.labor_cost + input.fuel_cost + input.other_cost_1 +
                        input.other_cost_2 + input.other_cost_3;
   UseFixedTwoDecimals(std::cout);
-  std::cout << "[FINANCE DESKTOP] Biaya Produksi (" << input.commodity << " - "
-            << input.block_id << ") berhasil dicatat: Total Rp " << total
-            << " (Labor: Rp " << input.labor_cost << ", Fuel: Rp "
-            << input.fuel_cost << ")\n";
+  std::cout << "[FINANCE DESKTOP] Biaya Produksi (" << input.commodity << " - " << input.block_id
+            << ") berhasil dicatat: Total Rp " << total << " (Labor: Rp " << input.labor_cost
+            << ", Fuel: Rp " << input.fuel_cost << ")\n";
   return true;
 }
 
-EconomicEvaluationReport ExecutiveDesktopApp::EvaluateEconomicValue(
-    const std::string& commodity, double market_price) const {
+EconomicEvaluationReport ExecutiveDesktopApp::EvaluateEconomicValue(const std::string& commodity,
+                                                                    double market_price) const {
   EconomicEvaluationReport report;
   report.company_id = session.company_id;
   report.commodity = commodity;
@@ -46,32 +45,26 @@ EconomicEvaluationReport ExecutiveDesktopApp::EvaluateEconomicValue(
   report.gross_revenue = report.total_production * report.market_price;
   report.total_production_cost = kTotalProductionCost;
   report.net_profit = report.gross_revenue - report.total_production_cost;
-  report.margin_percent =
-      report.net_profit / DivisorOrOne(report.gross_revenue) * 100.0;
-  report.cost_per_unit =
-      report.total_production_cost / DivisorOrOne(report.total_production);
+  report.margin_percent = report.net_profit / DivisorOrOne(report.gross_revenue) * 100.0;
+  report.cost_per_unit = report.total_production_cost / DivisorOrOne(report.total_production);
   // Break-even counts as healthy.
-  report.feasibility_status = report.net_profit >= 0.0 ? "PROFITABLE_HEALTHY"
-                                                       : "OPERATIONAL_LOSS_WARNING";
+  report.feasibility_status =
+      report.net_profit >= 0.0 ? "PROFITABLE_HEALTHY" : "OPERATIONAL_LOSS_WARNING";
   return report;
 }
 
 void ExecutiveDesktopApp::RenderAdminFinanceDashboard(
     const EconomicEvaluationReport& report) const {
   // Prints in the stream's current number format; it chooses none itself.
-  std::cout << "\n" << kRule
-            << "        VELTARO ADMIN & FINANCE LAPTOP DASHBOARD (" << report.commodity
+  std::cout << "\n"
+            << kRule << "        VELTARO ADMIN & FINANCE LAPTOP DASHBOARD (" << report.commodity
             << ")\n"
-            << kRule
-            << " Total Hasil Panen / Produksi : " << report.total_production
+            << kRule << " Total Hasil Panen / Produksi : " << report.total_production
             << " Kg / Unit\n"
-            << " Harga Pasar / Nilai Jual     : Rp " << report.market_price
-            << " / Unit\n"
+            << " Harga Pasar / Nilai Jual     : Rp " << report.market_price << " / Unit\n"
             << " Total Pendapatan Kotor       : Rp " << report.gross_revenue << "\n"
-            << " Total Biaya Produksi (COP)   : Rp " << report.total_production_cost
-            << "\n"
-            << " Biaya Produksi per Unit      : Rp " << report.cost_per_unit
-            << " / Unit\n"
+            << " Total Biaya Produksi (COP)   : Rp " << report.total_production_cost << "\n"
+            << " Biaya Produksi per Unit      : Rp " << report.cost_per_unit << " / Unit\n"
             << " Keuntungan Bersih (Net Profit): Rp " << report.net_profit << "\n"
             << " Marjin Keuntungan (Margin %) : " << report.margin_percent << " %\n"
             << " Evaluasi Kelayakan Ekonomis  : " << report.feasibility_status << "\n"

@@ -15,19 +15,17 @@ bool ExecutiveDesktopApp::ApproveSubmission(const std::string& submission_id,
   if (!HasValidSession(kInvalidSessionMessage)) return false;
 
   // Ids are unique by convention only: the first match from the front wins.
-  const auto found = std::find_if(
-      submissions.begin(), submissions.end(),
-      [&](const SubmissionRecord& record) { return record.id == submission_id; });
+  const auto found =
+      std::find_if(submissions.begin(), submissions.end(),
+                   [&](const SubmissionRecord& record) { return record.id == submission_id; });
   if (found == submissions.end()) {
-    std::cerr << "[ERROR] Pengajuan dengan ID " << submission_id
-              << " tidak ditemukan.\n";
+    std::cerr << "[ERROR] Pengajuan dengan ID " << submission_id << " tidak ditemukan.\n";
     return false;
   }
 
   found->status = new_status;
-  std::cout << "[APPROVE] Pengajuan " << submission_id << " (" << found->type
-            << ") milik " << found->employee_name
-            << " berhasil disetujui dengan status terbaru: " << new_status
+  std::cout << "[APPROVE] Pengajuan " << submission_id << " (" << found->type << ") milik "
+            << found->employee_name << " berhasil disetujui dengan status terbaru: " << new_status
             << "\n";
   return true;
 }

@@ -22,8 +22,7 @@ constexpr char kUpdateRefused[] =
 // a role that is not admitted get the same refusal, so the refusal tells
 // nothing about which check failed.
 
-std::vector<WhistleblowerIncident> ExecutiveDesktopApp::GetConfidentialLaporPakInbox()
-    const {
+std::vector<WhistleblowerIncident> ExecutiveDesktopApp::GetConfidentialLaporPakInbox() const {
   if (!HasValidSession(kInboxRefused)) return {};
   if (!IsConfidentialRole(session.role)) {
     std::cerr << kInboxRefused;
@@ -44,17 +43,17 @@ bool ExecutiveDesktopApp::UpdateWhistleblowerStatus(const std::string& report_id
     return false;
   }
 
-  const auto found = std::find_if(
-      whistleblower_incidents.begin(), whistleblower_incidents.end(),
-      [&](const WhistleblowerIncident& report) { return report.id == report_id; });
+  const auto found =
+      std::find_if(whistleblower_incidents.begin(), whistleblower_incidents.end(),
+                   [&](const WhistleblowerIncident& report) { return report.id == report_id; });
   if (found == whistleblower_incidents.end()) {
     std::cerr << "[ERROR] Laporan insiden " << report_id << " tidak ditemukan.\n";
     return false;
   }
 
   found->status = new_status;
-  std::cout << "[WHISTLEBLOWER INVESTIGATION] Status laporan Lapor Pak! "
-            << report_id << " diperbarui menjadi: " << new_status << "\n";
+  std::cout << "[WHISTLEBLOWER INVESTIGATION] Status laporan Lapor Pak! " << report_id
+            << " diperbarui menjadi: " << new_status << "\n";
   return true;
 }
 
