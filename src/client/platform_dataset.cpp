@@ -8,16 +8,15 @@ ServerDataset SimulatedPlatformServer::Dataset(const std::string& company_id,
   ServerDataset data;
 
   data.attendances = {
-      AttendanceRecord{"att_101", "EMP_001", "Wahyu Lesmana", "2026-08-26", "07:15:00",
-                       "16:05:00", -2.2345, 111.4321, "PRESENT"},
+      AttendanceRecord{"att_101", "EMP_001", "Wahyu Lesmana", "2026-08-26", "07:15:00", "16:05:00",
+                       -2.2345, 111.4321, "PRESENT"},
       AttendanceRecord{"att_102", "EMP_002", "Nur Aini", "2026-08-26", "07:28:10", "16:00:00",
                        -2.235, 111.4325, "PRESENT"},
   };
 
   data.submissions = {
-      SubmissionRecord{"sub_201", "EMP_003", "Yusuf Hakim", "CUTI",
-                       "Acara Keluarga di Luar Kota", "2026-08-28", "2026-08-30", 0.0,
-                       "APPROVED_BY_SUPERVISOR"},
+      SubmissionRecord{"sub_201", "EMP_003", "Yusuf Hakim", "CUTI", "Acara Keluarga di Luar Kota",
+                       "2026-08-28", "2026-08-30", 0.0, "APPROVED_BY_SUPERVISOR"},
       SubmissionRecord{"sub_202", "EMP_004", "Rina Marlina", "LEAVE_ALLOWANCE",
                        "Tunjangan Cuti Tahunan Kebun", "2026-09-01", "2026-09-05", 2500000.0,
                        "PENDING_SUPERVISOR"},
@@ -27,8 +26,7 @@ ServerDataset SimulatedPlatformServer::Dataset(const std::string& company_id,
   // handle them.
   if (include_confidential) {
     data.whistleblower_incidents = {
-        WhistleblowerIncident{"lapor_301", "SEXUAL_HARASSMENT", true,
-                              "PELAPOR RAHASIA (ANONYMOUS)",
+        WhistleblowerIncident{"lapor_301", "SEXUAL_HARASSMENT", true, "PELAPOR RAHASIA (ANONYMOUS)",
                               "Laporan perlakuan tidak sopan di lokasi mess kebun", "2026-08-25",
                               "Mess Karyawan Blok B", "RECEIVED"},
     };
@@ -42,7 +40,8 @@ ServerDataset SimulatedPlatformServer::Dataset(const std::string& company_id,
                          "buah matang (brondolan lepas >= 5) sebelum diturunkan ke TPH.",
                          "URGENT", "2026-11-05 06:30:00", false},
       OperationalMessage{"msg_vt_02", company_id, "ESTATE_01", "Koordinator K3 / HSE", "QC_QA",
-                         "ALL", "FIELD_ALERT", "Peringatan Waspada Curah Hujan Tinggi & Jalur Licin",
+                         "ALL", "FIELD_ALERT",
+                         "Peringatan Waspada Curah Hujan Tinggi & Jalur Licin",
                          "Harap pengemudi DT buah dan traksi membatasi kecepatan maksimal 20 "
                          "km/jam pada jalan poros afdeling.",
                          "NORMAL", "2026-11-05 08:00:00", true},

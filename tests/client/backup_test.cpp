@@ -1,1 +1,513 @@
+// Disaster-recovery backup: export, reading back, the recovery panel and the
+// backup file name. Every test works in a fresh temporary directory.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "brevimo/secure_auth_engine.h"
+#include "client/executive_desktop_app.h"
+#include "support/capture.h"
+
+namespace Veltaro {
+namespace {
+
+namespace fs = std::filesystem;
+using brevimo::SecureAuthEngine;
+using veltaro_test::CapturedOutput;
+
+constexpr char kCompany[] = "PT_TEST_01";
+constexpr char kPassword[] = "dir-pw";
+constexpr std::size_t kMaxBackupBytes = std::size_t{1} << 20;
+
+SimulatedPlatformServer ServerFor(const std::string& company) {
+  return SimulatedPlatformServer(
+      {ServerAccount{company, "dir", UserRole::DIREKTUR, SecureAuthEngine::sha256(kPassword)}});
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A backup as another client might have written it, from the members of
+// its two objects.
+std::string BackupText(const std::string& meta, const std::string& summary) {
+  return "{\"meta\": {" + meta + "}, \"summary\": {" + summary + "}}";
+}
+
+std::string Meta(const std::string& company) {
+  return "\"backup_id\": \"bak_cpp_local_1\", \"company_id\": \"" + company +
+         "\", \"exported_at\": \"Wed Aug 26 16:00:00 2026\", \"exported_by\": \"x\"";
+}
+
+std::string Counts(const std::string& attendances, const std::string& submissions,
+                   const std::string& reports) {
+  return "\"attendances_count\": " + attendances + ", \"submissions_count\": " + submissions +
+         ", \"lapor_pak_count\": " + reports;
+}
+
+std::string ValidBackupText() { return BackupText(Meta("PT_LAIN"), Counts("150", "42", "5")); }
+
+void ExpectSameDump(const LocalBackupDump& actual, const LocalBackupDump& expected) {
+  EXPECT_EQ(actual.backup_id, expected.backup_id);
+  EXPECT_EQ(actual.company_id, expected.company_id);
+  EXPECT_EQ(actual.backup_timestamp, expected.backup_timestamp);
+  EXPECT_EQ(actual.restore_mode, expected.restore_mode);
+  EXPECT_EQ(actual.total_users, expected.total_users);
+  EXPECT_EQ(actual.total_attendances, expected.total_attendances);
+  EXPECT_EQ(actual.total_submissions, expected.total_submissions);
+  EXPECT_EQ(actual.total_whistleblower_reports, expected.total_whistleblower_reports);
+  EXPECT_EQ(actual.is_loaded, expected.is_loaded);
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "veltaro_backup_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    CapturedOutput quiet;
+    ASSERT_TRUE(app.Login(kCompany, "dir", kPassword, UserRole::DIREKTUR)) << quiet.Err();
+    ASSERT_TRUE(app.SyncDataWithServer());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+
+  // Entries of the test directory, so that a test can see no temporary file
+  // was left behind.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  bool Load(const std::string& path) {
+    CapturedOutput quiet;
+    return app.LoadDisasterBackupFromFile(path);
+  }
+
+  std::string dir_;
+  ExecutiveDesktopApp app{"http://localhost:3000", ServerFor(kCompany)};
+};
+
+// ---------------------------------------------------------------------------
+// Export
+// ---------------------------------------------------------------------------
+
+TEST_F(BackupTest, ExportReplacesTheFileWithTheFourteenLines) {
+  const std::string path = Path("backup.json");
+  WriteFile(path, std::string(2000, 'x') + "\n");  // longer than the backup
+
+  CapturedOutput captured;
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
+  EXPECT_EQ(captured.Out(), "[BACKUP SUCCESS] Dump database lokal berhasil disimpan di: " + path +
+                                "\n[INFO] File ini dapat digunakan kapan saja ketika server "
+                                "gagal total!\n");
+  EXPECT_EQ(captured.Err(), "");
+
+  const std::string text = ReadFile(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> expected = {
+      "{",
+      "  \"meta\": {",
+      "",  // backup id, by pattern
+      "    \"company_id\": \"PT_TEST_01\",",
+      "",  // export time, by pattern
+      "    \"exported_by\": \"Direktur Utama PT (DIREKTUR)\",",
+      "    \"disaster_recovery_version\": \"2.5.0-BREVIMO-NATIVE-CPP\"",
+      "  },",
+      "  \"summary\": {",
+      "    \"attendances_count\": 2,",
+      "    \"submissions_count\": 2,",
+      "    \"lapor_pak_count\": 1",
+      "  }",
+      "}",
+  };
+  ASSERT_EQ(lines.size(), expected.size()) << text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 2 || i == 4) continue;
+    EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  }
+  EXPECT_TRUE(
+      std::regex_match(lines[2], std::regex(R"(    "backup_id": "bak_cpp_local_[1-9][0-9]{18}",)")))
+      << lines[2];
+  EXPECT_TRUE(std::regex_match(
+      lines[4], std::regex(R"(    "exported_at": "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] )"
+                           R"([0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}",)")))
+      << lines[4];
+  EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
+}
+
+TEST_F(BackupTest, ExportThenLoadRestoresWhatTheFileHolds) {
+  const std::string path = Path("backup.json");
+  {
+    CapturedOutput quiet;
+    ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
+  }
+  const nlohmann::json written = nlohmann::json::parse(ReadFile(path), nullptr, false);
+  ASSERT_FALSE(written.is_discarded());
+
+  CapturedOutput captured;
+  ASSERT_TRUE(app.LoadDisasterBackupFromFile(path));
+  EXPECT_EQ(captured.Out(),
+            "[RESTORE SUCCESS] Backup Disaster Recovery lokal berhasil dibaca dari: " + path +
+                "\n[INFO] Data teks & angka presensi, pengajuan, dan insiden siap digunakan "
+                "dalam mode Offline Server Down!\n");
+  EXPECT_EQ(captured.Err(), "");
+
+  const LocalBackupDump& dump = app.LoadedBackupDump();
+  EXPECT_TRUE(std::regex_match(dump.backup_id, std::regex("bak_imported_[1-9][0-9]{18}")))
+      << dump.backup_id;
+  EXPECT_EQ(dump.company_id, kCompany);
+  EXPECT_EQ(dump.backup_timestamp, written["meta"]["exported_at"].get<std::string>());
+  EXPECT_EQ(dump.restore_mode, "DISASTER_RECOVERY_RESTORE");
+  EXPECT_EQ(dump.total_users, 0U);
+  EXPECT_EQ(dump.total_attendances, 2U);
+  EXPECT_EQ(dump.total_submissions, 2U);
+  EXPECT_EQ(dump.total_whistleblower_reports, 1U);
+  EXPECT_TRUE(dump.is_loaded);
+
+  captured.Clear();
+  app.RenderDisasterRecoveryStatus();
+  EXPECT_EQ(captured.Out(),
+            "\n-------------------------------------------------------------------------\n"
+            " [DISASTER RECOVERY MODE - RECOVERY GAGAL TOTAL SERVER]\n"
+            " Backup Dump Loaded : YA (TERLOAD KAPAN SAJA)\n"
+            " Total Record User   : 0\n"
+            " Total Record Absen  : 2\n"
+            " Total Record Submis : 2\n"
+            " Total Record Whistle: 1\n"
+            "-------------------------------------------------------------------------\n\n");
+}
+
+TEST(BackupEscapingTest, ExportEscapesTextAndReadsItBack) {
+  const struct {
+    const char* label;
+    std::string company;
+    std::string in_file;   // the company as it must read back from the file
+    std::string raw_part;  // a piece the file text must hold
+  } kCases[] = {
+      {"quotes, backslash, controls", "PT \"Q\" \\ 01\n\t\x01\x7f", "PT \"Q\" \\ 01\n\t\x01\x7f",
+       R"("company_id": "PT \"Q\" \\ 01\n\t\u0001)"},
+      {"UTF-8 kept as is", "PT Kebun \xC3\xA9 \xF0\x9F\x8C\xB4",
+       "PT Kebun \xC3\xA9 \xF0\x9F\x8C\xB4",
+       "\"company_id\": \"PT Kebun \xC3\xA9 \xF0\x9F\x8C\xB4\""},
+      {"invalid UTF-8 replaced", "PT_\xFF_01", "PT_\xEF\xBF\xBD_01",
+       "\"company_id\": \"PT_\xEF\xBF\xBD_01\""},
+  };
+  std::string pattern = (fs::temp_directory_path() / "veltaro_escape_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string path = (fs::path(pattern) / "backup.json").string();
+
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ExecutiveDesktopApp app("http://localhost:3000", ServerFor(c.company));
+    CapturedOutput captured;
+    ASSERT_TRUE(app.Login(c.company, "dir", kPassword, UserRole::DIREKTUR));
+    ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
+    EXPECT_EQ(captured.Err(), "");
+
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find(c.raw_part), std::string::npos) << text;
+    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << text;
+    EXPECT_EQ(parsed["meta"]["company_id"], c.in_file);
+
+    ASSERT_TRUE(app.LoadDisasterBackupFromFile(path)) << captured.Err();
+    EXPECT_EQ(app.LoadedBackupDump().company_id, c.in_file);
+  }
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+}
+
+TEST_F(BackupTest, ExportWithoutLoginIsRefusedAndLeavesTheFileUntouched) {
+  const std::string path = Path("backup.json");
+  WriteFile(path, "earlier backup\n");
+  {
+    CapturedOutput quiet;
+    app.Logout();
+  }
+  CapturedOutput captured;
+  EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
+  EXPECT_EQ(captured.Out(), "");
+  EXPECT_EQ(captured.Err(), "[ERROR] Sesi tidak valid untuk melakukan backup disaster recovery.\n");
+  EXPECT_EQ(ReadFile(path), "earlier backup\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
+}
+
+TEST_F(BackupTest, ExportIntoAMissingDirectoryCannotOpenTheFile) {
+  const std::string path = Path("missing/backup.json");
+  CapturedOutput captured;
+  EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
+  EXPECT_EQ(captured.Out(), "");
+  EXPECT_EQ(captured.Err(), "[ERROR] Gagal membuka file backup tujuan: " + path + "\n");
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(BackupTest, ExportOntoADirectoryFailsAndLeavesNoTemporaryFile) {
+  const std::string path = Path("backup.json");
+  ASSERT_TRUE(fs::create_directory(path));
+  WriteFile(Path("backup.json/inside.txt"), "kept\n");
+
+  CapturedOutput captured;
+  EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
+  EXPECT_EQ(captured.Out(), "");
+  EXPECT_EQ(captured.Err(), "[ERROR] Gagal menulis file backup: " + path + "\n");
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(ReadFile(Path("backup.json/inside.txt")), "kept\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
+}
+
+// Writes |text| whole to |fd|; false on failure.
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+TEST_F(BackupTest, ExportOnAFullDiskKeepsTheEarlierBackup) {
+  const std::string path = Path("backup.json");
+  const std::string earlier = ValidBackupText();
+  WriteFile(path, earlier);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // The child may write no more than 64 bytes to any file, far less than a
+    // backup; a write past that fails with EFBIG instead of a signal.
+    close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = 64;
+    limit.rlim_max = 64;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    bool exported = false;
+    std::string out;
+    std::string err;
+    {
+      CapturedOutput captured;
+      exported = app.ExportLocalDisasterBackup(path);
+      out = captured.Out();
+      err = captured.Err();
+    }
+    const bool reported = WriteAll(fds[1], err);
+    _exit(!reported ? 4 : exported ? 1 : !out.empty() ? 2 : 0);
+  }
+
+  close(fds[1]);
+  std::string err;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    err.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: wrote to stdout, 3/4: setup";
+  EXPECT_EQ(err, "[ERROR] Gagal menulis file backup: " + path + "\n");
+  EXPECT_EQ(ReadFile(path), earlier);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
+}
+
+// ---------------------------------------------------------------------------
+// Load
+// ---------------------------------------------------------------------------
+
+TEST_F(BackupTest, LoadRefusesFilesThatAreNotBackupsAndKeepsTheDump) {
+  const std::string valid = ValidBackupText();
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  const struct {
+    const char* label;
+    std::string contents;
+  } kCases[] = {
+      {"empty", ""},
+      {"truncated", valid.substr(0, valid.size() / 2)},
+      {"not JSON", "backup_disaster_recovery"},
+      {"trailing garbage", valid + " x"},
+      {"array", "[]"},
+      {"string", "\"backup\""},
+      {"deep nesting", deep},
+      {"no meta", "{\"summary\": {" + Counts("1", "1", "1") + "}}"},
+      {"meta not an object", "{\"meta\": \"PT\", \"summary\": {" + Counts("1", "1", "1") + "}}"},
+      {"no summary", "{\"meta\": {" + Meta("PT") + "}}"},
+      {"company id a number",
+       BackupText("\"backup_id\": \"b\", \"company_id\": 7, \"exported_at\": \"t\"",
+                  Counts("1", "1", "1"))},
+      {"backup id missing",
+       BackupText("\"company_id\": \"c\", \"exported_at\": \"t\"", Counts("1", "1", "1"))},
+      {"exported_at null",
+       BackupText("\"backup_id\": \"b\", \"company_id\": \"c\", \"exported_at\": null",
+                  Counts("1", "1", "1"))},
+      {"count missing",
+       BackupText(Meta("PT"), "\"attendances_count\": 1, \"submissions_count\": 1")},
+      {"count a string", BackupText(Meta("PT"), Counts("\"2\"", "1", "1"))},
+      {"count negative", BackupText(Meta("PT"), Counts("1", "-1", "1"))},
+      {"count a fraction", BackupText(Meta("PT"), Counts("1", "1", "1.5"))},
+      {"count beyond 64 bits", BackupText(Meta("PT"), Counts("18446744073709551616", "1", "1"))},
+      {"count a boolean", BackupText(Meta("PT"), Counts("true", "1", "1"))},
+      {"invalid UTF-8", BackupText(Meta("PT_\xFF"), Counts("1", "1", "1"))},
+      {"over 1 MiB", valid + std::string(kMaxBackupBytes, ' ')},
+  };
+
+  const std::string good = Path("good.json");
+  WriteFile(good, valid);
+  ASSERT_TRUE(Load(good));
+  const LocalBackupDump before = app.LoadedBackupDump();
+
+  const std::string path = Path("bad.json");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(path, c.contents);
+    CapturedOutput captured;
+    EXPECT_FALSE(app.LoadDisasterBackupFromFile(path));
+    EXPECT_EQ(captured.Out(), "");
+    EXPECT_EQ(captured.Err(), "[ERROR] File backup Disaster Recovery tidak valid: " + path + "\n");
+    ExpectSameDump(app.LoadedBackupDump(), before);
+  }
+}
+
+TEST_F(BackupTest, LoadOfAPathThatCannotBeReadFailsAndKeepsTheDump) {
+  const std::string good = Path("good.json");
+  WriteFile(good, ValidBackupText());
+  ASSERT_TRUE(Load(good));
+  const LocalBackupDump before = app.LoadedBackupDump();
+  ASSERT_TRUE(fs::create_directory(Path("folder")));
+
+  for (const std::string& path : {Path("missing.json"), Path("folder")}) {
+    SCOPED_TRACE(path);
+    CapturedOutput captured;
+    EXPECT_FALSE(app.LoadDisasterBackupFromFile(path));
+    EXPECT_EQ(captured.Out(), "");
+    EXPECT_EQ(captured.Err(),
+              "[ERROR] Gagal membuka file backup Disaster Recovery: " + path + "\n");
+    ExpectSameDump(app.LoadedBackupDump(), before);
+  }
+}
+
+TEST_F(BackupTest, LoadTakesEverythingFromTheFileAndNeedsNoLogin) {
+  ExecutiveDesktopApp offline("http://localhost:3000", ServerFor(kCompany));
+  const struct {
+    const char* label;
+    std::string contents;
+    const char* company;
+    std::uint64_t attendances, submissions, reports;
+  } kCases[] = {
+      {"another company", ValidBackupText(), "PT_LAIN", 150, 42, 5},
+      {"empty company id, edge counts",
+       BackupText(Meta(""), Counts("0", "-0", "18446744073709551615")), "IMPORTED_PT", 0, 0,
+       18446744073709551615U},
+      {"exactly 1 MiB",
+       ValidBackupText() + std::string(kMaxBackupBytes - ValidBackupText().size(), ' '), "PT_LAIN",
+       150, 42, 5},
+  };
+  const std::string path = Path("backup.json");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(path, c.contents);
+    CapturedOutput captured;
+    ASSERT_TRUE(offline.LoadDisasterBackupFromFile(path)) << captured.Err();
+    const LocalBackupDump& dump = offline.LoadedBackupDump();
+    EXPECT_EQ(dump.company_id, c.company);
+    EXPECT_EQ(dump.backup_timestamp, "Wed Aug 26 16:00:00 2026");
+    EXPECT_EQ(dump.restore_mode, "DISASTER_RECOVERY_RESTORE");
+    EXPECT_EQ(dump.total_users, 0U);
+    EXPECT_EQ(dump.total_attendances, c.attendances);
+    EXPECT_EQ(dump.total_submissions, c.submissions);
+    EXPECT_EQ(dump.total_whistleblower_reports, c.reports);
+    EXPECT_TRUE(dump.is_loaded);
+  }
+  EXPECT_TRUE(offline.GetCompanyAttendanceRecap().empty());  // the lists stay apart
+}
+
+TEST(RecoveryPanelTest, BeforeAnyLoadShowsNothingLoaded) {
+  ExecutiveDesktopApp app("http://localhost:3000");
+  CapturedOutput captured;
+  app.RenderDisasterRecoveryStatus();
+  EXPECT_EQ(captured.Out(),
+            "\n-------------------------------------------------------------------------\n"
+            " [DISASTER RECOVERY MODE - RECOVERY GAGAL TOTAL SERVER]\n"
+            " Backup Dump Loaded : BELUM DILOAD\n"
+            "-------------------------------------------------------------------------\n\n");
+  EXPECT_EQ(captured.Err(), "");
+}
+
+// ---------------------------------------------------------------------------
+// File name
+// ---------------------------------------------------------------------------
+
+TEST(BackupFileNameTest, AcceptsOnlyPlainIdentifiers) {
+  const struct {
+    std::string company;
+    std::optional<std::string> name;
+  } kCases[] = {
+      {"PT_BREVIMO_PALM_01", "backup_disaster_recovery_PT_BREVIMO_PALM_01.json"},
+      {"a-Z_9", "backup_disaster_recovery_a-Z_9.json"},
+      {"", std::nullopt},
+      {"..", std::nullopt},
+      {"../etc/passwd", std::nullopt},
+      {"a/b", std::nullopt},
+      {"a\\b", std::nullopt},
+      {"a b", std::nullopt},
+      {"a.b", std::nullopt},
+      {"PT\"01", std::nullopt},
+      {std::string("PT\0X", 4), std::nullopt},
+      {"PT\n", std::nullopt},
+      {"PT_\xC3\xA9", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.company);
+    EXPECT_EQ(BackupFileNameFor(c.company), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace Veltaro
