@@ -1,1 +1,193 @@
+// Password hashing: salts, the stored-hash text, and verification of both
+// stored forms, with OpenSSL's PBKDF2 as the independent reference.
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "brevimo/secure_auth_engine.h"
+
+namespace {
+
+using brevimo::SecureAuthEngine;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kPrefix[] = "$pbkdf2-sha256$";
+constexpr char kPassword[] = "MangoRiverDesks4815!";
+
+std::string ToHex(const std::uint8_t* data, std::size_t length) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 15];
+  }
+  return text;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// ReferenceKey is OpenSSL's PBKDF2-HMAC-SHA-256, first 32 bytes, in hex.
+std::string ReferenceKey(const std::string& password, const Bytes& salt, int iterations) {
+  static const std::uint8_t kNothing = 0;
+  unsigned char key[32];
+  EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                              salt.empty() ? &kNothing : salt.data(), static_cast<int>(salt.size()),
+                              iterations, EVP_sha256(), sizeof(key), key),
+            1);
+  return ToHex(key, sizeof(key));
+}
+
+TEST(GenerateSaltTest, TwoLowerCaseHexDigitsPerRandomByte) {
+  EXPECT_EQ(SecureAuthEngine::generate_salt(0), "");
+  static const std::uint64_t kLengths[] = {1, 16, 32, 100};
+  for (std::uint64_t length : kLengths) {
+    SCOPED_TRACE(length);
+    const std::string salt = SecureAuthEngine::generate_salt(length);
+    EXPECT_EQ(salt.size(), 2 * length);
+    EXPECT_EQ(salt.find_first_not_of("0123456789abcdef"), std::string::npos);
+  }
+  // 256 random bits twice alike would mean the device is not random at all.
+  EXPECT_NE(SecureAuthEngine::generate_salt(32), SecureAuthEngine::generate_salt(32));
+}
+
+TEST(HashPasswordTest, StoredTextShapeAndDerivedKey) {
+  const std::string stored = SecureAuthEngine::hash_password(kPassword, 1000);
+  EXPECT_EQ(stored.size(), 149u);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(
+      stored, match, std::regex(R"(\$pbkdf2-sha256\$1000\$([0-9a-f]{64})\$([0-9a-f]{64}))")))
+      << stored;
+  // The key field is PBKDF2 over the decoded salt field.
+  Bytes salt;
+  const std::string salt_hex = match[1];
+  for (std::size_t i = 0; i < salt_hex.size(); i += 2) {
+    salt.push_back(static_cast<std::uint8_t>(std::stoi(salt_hex.substr(i, 2), nullptr, 16)));
+  }
+  EXPECT_EQ(match[2], ReferenceKey(kPassword, salt, 1000));
+  EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, stored));
+}
+
+TEST(HashPasswordTest, FreshSaltEachTimeAndCountWrittenUnchanged) {
+  const std::string first = SecureAuthEngine::hash_password(kPassword, 3);
+  const std::string second = SecureAuthEngine::hash_password(kPassword, 3);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, first));
+  EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, second));
+
+  static const struct {
+    std::int32_t iterations;
+    const char* count_text;
+  } kCounts[] = {{0, "0"}, {-5, "-5"}, {1, "1"}, {INT32_MIN, "-2147483648"}};
+  for (const auto& c : kCounts) {
+    SCOPED_TRACE(c.count_text);
+    const std::string stored = SecureAuthEngine::hash_password(kPassword, c.iterations);
+    EXPECT_EQ(stored.substr(0, sizeof(kPrefix) - 1 + std::string(c.count_text).size() + 1),
+              std::string(kPrefix) + c.count_text + "$");
+    EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, stored));
+  }
+}
+
+TEST(VerifyPasswordTest, WrongPasswords) {
+  const std::string stored = SecureAuthEngine::hash_password(kPassword, 50);
+  static const char* const kWrong[] = {"", "mangoriverdesks4815!", "MangoRiverDesks4815",
+                                       "MangoRiverDesks4815!!", " MangoRiverDesks4815!"};
+  for (const char* password : kWrong) {
+    SCOPED_TRACE(password);
+    EXPECT_FALSE(SecureAuthEngine::verify_password(password, stored));
+  }
+}
+
+TEST(VerifyPasswordTest, EmptyPasswordIsAnEmptyKey) {
+  const std::string stored = SecureAuthEngine::hash_password("", 10);
+  EXPECT_TRUE(SecureAuthEngine::verify_password("", stored));
+  EXPECT_FALSE(SecureAuthEngine::verify_password("x", stored));
+  // HMAC pads a short key with zeros, so a key of NUL bytes is the empty key.
+  EXPECT_TRUE(SecureAuthEngine::verify_password(std::string(1, '\0'), stored));
+}
+
+TEST(VerifyPasswordTest, PlainSha256Form) {
+  // SHA-256("abc") from FIPS 180-4.
+  const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  EXPECT_TRUE(SecureAuthEngine::verify_password("abc", digest));
+  EXPECT_FALSE(SecureAuthEngine::verify_password("abc", Upper(digest)));
+  EXPECT_FALSE(SecureAuthEngine::verify_password("abd", digest));
+  EXPECT_FALSE(SecureAuthEngine::verify_password("abc", digest + "$"));
+  EXPECT_FALSE(SecureAuthEngine::verify_password("abc", ""));
+  // Without the exact prefix the text is taken as the plain form.
+  EXPECT_FALSE(
+      SecureAuthEngine::verify_password("abc", "$PBKDF2-SHA256$1$" + digest + "$" + digest));
+}
+
+TEST(VerifyPasswordTest, StoredTextShapes) {
+  const std::string password = "correct horse";
+  const std::string kSaltHex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+  Bytes salt_bytes(32);
+  for (std::size_t i = 0; i < 32; ++i) salt_bytes[i] = static_cast<std::uint8_t>(i);
+
+  enum Layout { kNormal, kUpperCaseKey, kNoSaltField };
+  const struct {
+    const char* name;
+    std::string count;
+    std::string salt_text;
+    Bytes salt;           // what the salt text decodes to
+    int reference_count;  // the count the key is derived with
+    std::string suffix;
+    Layout layout;
+    bool verifies;
+  } kCases[] = {
+      {"as made", "100", kSaltHex, salt_bytes, 100, "", kNormal, true},
+      {"trailing $", "100", kSaltHex, salt_bytes, 100, "$", kNormal, true},
+      {"two trailing $", "100", kSaltHex, salt_bytes, 100, "$$", kNormal, false},
+      {"six fields", "100", kSaltHex, salt_bytes, 100, "$x", kNormal, false},
+      {"four fields", "100", kSaltHex, salt_bytes, 100, "", kNoSaltField, false},
+      {"upper-case key", "100", kSaltHex, salt_bytes, 100, "", kUpperCaseKey, false},
+      {"wrong count", "101", kSaltHex, salt_bytes, 100, "", kNormal, false},
+      // Counts 0, 1 and negative all derive a single HMAC.
+      {"count 0", "0", kSaltHex, salt_bytes, 1, "", kNormal, true},
+      {"count 1", "1", kSaltHex, salt_bytes, 1, "", kNormal, true},
+      {"count -7", "-7", kSaltHex, salt_bytes, 1, "", kNormal, true},
+      // The count reads like std::stoi: blanks, a sign, digits up to the
+      // first non-digit.
+      {"blank before count", " \t100", kSaltHex, salt_bytes, 100, "", kNormal, true},
+      {"plus sign", "+100", kSaltHex, salt_bytes, 100, "", kNormal, true},
+      {"text after count", "100abc", kSaltHex, salt_bytes, 100, "", kNormal, true},
+      {"leading zeros", "0100", kSaltHex, salt_bytes, 100, "", kNormal, true},
+      // ...and where std::stoi would throw, the answer is false.
+      {"count abc", "abc", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"empty count", "", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"sign only", "-", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"count 99999999999", "99999999999", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"count 2^31", "2147483648", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"count -2^31-1", "-2147483649", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      // The salt is decoded leniently and used whatever its length.
+      {"odd-length salt", "3", "abc", {0xab, 0x0c}, 3, "", kNormal, true},
+      {"non-hex salt", "3", "zz1z", {0x00, 0x01}, 3, "", kNormal, true},
+      {"empty salt", "3", "", {}, 3, "", kNormal, true},
+      {"upper-case salt", "3", "ABCD", {0xab, 0xcd}, 3, "", kNormal, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string key = ReferenceKey(password, c.salt, c.reference_count);
+    if (c.layout == kUpperCaseKey) key = Upper(key);
+    std::string stored = kPrefix + c.count + "$";
+    if (c.layout != kNoSaltField) stored += c.salt_text + "$";
+    stored += key + c.suffix;
+    SCOPED_TRACE(stored);
+    bool verified = !c.verifies;
+    ASSERT_NO_THROW(verified = SecureAuthEngine::verify_password(password, stored));
+    EXPECT_EQ(verified, c.verifies);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Internals of the SHA-256 engine: the round constants, the compression
+// kernels (portable and x86 SHA extensions) behind one dispatch point, and a
+// small incremental hasher that HMAC and PBKDF2 resume from a midstate.
+//
+// sha256_x86.cpp, which is compiled for a CPU feature, includes this header:
+// keep it to declarations and constant data, so that no inline function is
+// ever emitted from that file (the linker could pick that copy for everyone).
+#ifndef BREVIMO_ENGINES_SHA256_INTERNAL_H_
+#define BREVIMO_ENGINES_SHA256_INTERNAL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace brevimo {
+namespace crypto {
+
+// K: the 64 SHA-256 round constants. See FIPS 180-4, section 4.2.2.
+alignas(16) inline constexpr std::uint32_t K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+// The initial hash value H(0). See FIPS 180-4, section 5.3.3.
+inline constexpr std::uint32_t kSha256InitialHash[8] = {
+    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+namespace internal {
+
+// Sha256Kernel is one implementation of the SHA-256 compression function.
+// Hash state words are in the order H0..H7, as host integers.
+struct Sha256Kernel {
+  // compress_blocks runs the compression over |count| whole 64-byte blocks
+  // at |blocks| (message bytes, big-endian words, any alignment).
+  void (*compress_blocks)(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count);
+
+  // compress_words compresses one block given as its 16 message words
+  // (already decoded to host integers) starting from the state |in| and
+  // writes the new state to |out|. |out| may alias |in| or |words|, so a
+  // digest can be written straight into the next block to be hashed.
+  void (*compress_words)(const std::uint32_t in[8], const std::uint32_t words[16],
+                         std::uint32_t out[8]);
+};
+
+// The portable FIPS 180-4 compression (sha256.cpp). Always available.
+extern const Sha256Kernel kSha256PortableKernel;
+
+// Sha256X86Kernel returns the compression built on the x86 SHA extensions
+// when this build contains it and CPUID reports SHA, SSSE3 and SSE4.1; else
+// nullptr (always so on other targets). It does not run the self-check.
+const Sha256Kernel* Sha256X86Kernel();
+
+// Sha256ActiveKernel returns the kernel every hash uses: the x86 one when it
+// is available and passed its known-answer self-check, else the portable
+// one; or the path forced for testing. The choice is made once per process.
+const Sha256Kernel& Sha256ActiveKernel();
+
+// Sha256Path names the compression paths, for tests and benchmarks.
+enum class Sha256Path { kPortable, kShaExtensions };
+
+// Sha256PathName returns "portable" or "sha-extensions".
+const char* Sha256PathName(Sha256Path path);
+
+// Sha256AvailablePaths lists the paths usable on this machine, the portable
+// one first. The x86 path is listed only when it passed the self-check.
+std::vector<Sha256Path> Sha256AvailablePaths();
+
+// Sha256ActivePath names the path Sha256ActiveKernel currently returns.
+Sha256Path Sha256ActivePath();
+
+// Sha256ForcePath makes every later hash use |path| until
+// Sha256ClearForcedPath is called. For tests and benchmarks only: it is not
+// meant to change while another thread hashes. Returns false, changing
+// nothing, when |path| is not available here.
+bool Sha256ForcePath(Sha256Path path);
+void Sha256ClearForcedPath();
+
+// ScopedSha256Path forces a path for its lifetime.
+class ScopedSha256Path {
+ public:
+  explicit ScopedSha256Path(Sha256Path path) : forced_(Sha256ForcePath(path)) {}
+  ~ScopedSha256Path() { Sha256ClearForcedPath(); }
+  ScopedSha256Path(const ScopedSha256Path&) = delete;
+  ScopedSha256Path& operator=(const ScopedSha256Path&) = delete;
+
+  // forced tells whether the path was available and is now in use.
+  bool forced() const { return forced_; }
+
+ private:
+  bool forced_;
+};
+
+// Sha256Context hashes a message given in pieces. Whole blocks are
+// compressed straight from the caller's memory; only a partial block is
+// copied. The kernel is chosen once, when the context is made.
+class Sha256Context {
+ public:
+  // Starts a new message from the initial hash value.
+  Sha256Context();
+
+  // Resumes from |state|, the hash state after |bytes_so_far| bytes.
+  // REQUIRES: bytes_so_far is a multiple of 64.
+  Sha256Context(const std::uint32_t state[8], std::uint64_t bytes_so_far);
+
+  // Update appends |length| bytes. |data| may be null when |length| is 0.
+  void Update(const std::uint8_t* data, std::size_t length);
+
+  // FinishWords pads the message (FIPS 180-4, section 5.1.1) and writes the
+  // digest as eight host words H0..H7. The context must not be used after.
+  void FinishWords(std::uint32_t digest[8]);
+
+  // Finish is FinishWords with the digest written as 32 big-endian bytes.
+  void Finish(std::uint8_t digest[32]);
+
+ private:
+  const Sha256Kernel& kernel_;
+  std::uint32_t state_[8];
+  std::uint8_t buffer_[64];
+  std::size_t buffered_ = 0;
+  std::uint64_t length_ = 0;  // bytes hashed so far, modulo 2^64
+};
+
+// HmacSha256Key holds the two hash states of an HMAC key after its inner
+// and outer pad blocks (RFC 2104), so that a key used many times is padded
+// and compressed once.
+struct HmacSha256Key {
+  std::uint32_t inner[8];
+  std::uint32_t outer[8];
+};
+
+// PrepareHmacSha256Key builds the pad states of |key| (hashed first when
+// longer than the 64-byte block). |key| may be null when |key_length| is 0.
+HmacSha256Key PrepareHmacSha256Key(const Sha256Kernel& kernel, const std::uint8_t* key,
+                                   std::size_t key_length);
+
+// FinishHmacSha256 turns the inner hash (as words) into the MAC (as words):
+// one compression of the outer state over the inner hash and its padding.
+void FinishHmacSha256(const Sha256Kernel& kernel, const HmacSha256Key& key,
+                      const std::uint32_t inner_hash[8], std::uint32_t mac[8]);
+
+// StoreBigEndianWords writes |count| words as 4 * |count| big-endian bytes.
+void StoreBigEndianWords(const std::uint32_t* words, std::size_t count, std::uint8_t* out);
+
+}  // namespace internal
+}  // namespace crypto
+}  // namespace brevimo
+
+#endif  // BREVIMO_ENGINES_SHA256_INTERNAL_H_
