@@ -55,7 +55,7 @@ std::int64_t Now(std::int64_t units_per_second) {
   return static_cast<std::int64_t>(ns) / (1000000000 / units_per_second);
 }
 
-struct Run {
+struct DesktopRun {
   int exit_status = -1;
   std::string out;
   std::string err;
@@ -66,9 +66,9 @@ struct Run {
 
 // RunDesktop runs the program in a new empty directory with the settings
 // cleared, plus |extra_env| ("NAME=value").
-Run RunDesktop(const std::vector<std::string>& extra_env) {
+DesktopRun RunDesktop(const std::vector<std::string>& extra_env) {
   char pattern[] = "/tmp/veltaro_scenario_XXXXXX";
-  Run run;
+  DesktopRun run;
   const char* dir = mkdtemp(pattern);
   if (dir == nullptr) return run;
   run.directory = dir;
@@ -111,7 +111,7 @@ Run RunDesktop(const std::vector<std::string>& extra_env) {
   return run;
 }
 
-void RemoveRunDirectory(const Run& run) {
+void RemoveRunDirectory(const DesktopRun& run) {
   std::remove((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str());
   rmdir(run.directory.c_str());
 }
@@ -187,7 +187,7 @@ Placeholders MatchGolden(const std::string& golden, const std::string& actual) {
 
 TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
   unsetenv("BREVIMO_TOTP_SECRET");  // the child runs with the built-in secret too
-  const Run run = RunDesktop({});
+  const DesktopRun run = RunDesktop({});
   ASSERT_FALSE(run.directory.empty());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
@@ -220,12 +220,12 @@ TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
     std::smatch match;
     if (i == 2) {
       ASSERT_TRUE(std::regex_match(backup[i], match,
-                                   std::regex(R"(    "backup_id": "bak_cpp_local_([0-9]{19})",)")));
+                                   std::regex(R"re(    "backup_id": "bak_cpp_local_([0-9]{19})",)re")));
       nanoseconds.push_back(match[1]);
     } else if (i == 4) {
       EXPECT_TRUE(std::regex_match(
-          backup[i], std::regex(R"(    "exported_at": "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] )"
-                                R"([0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}",)")))
+          backup[i], std::regex(R"re(    "exported_at": "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] )re"
+                                R"re([0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}",)re")))
           << backup[i];
     } else {
       EXPECT_EQ(backup[i], want_backup[i]);
@@ -268,7 +268,7 @@ TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
 }
 
 TEST(ScenarioTest, WrongPasswordEndsWithStatusOneBeforeSynchronising) {
-  const Run run = RunDesktop({"VELTARO_EXEC_PASSWORD=not-the-password"});
+  const DesktopRun run = RunDesktop({"VELTARO_EXEC_PASSWORD=not-the-password"});
   ASSERT_FALSE(run.directory.empty());
   EXPECT_EQ(run.exit_status, 1);
   const std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);

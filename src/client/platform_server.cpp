@@ -12,8 +12,8 @@ ServerAccount DirectorAccount() {
   return ServerAccount{
       "PT_BREVIMO_PALM_01", "DIR_EXEC_01", UserRole::DIREKTUR,
       "$pbkdf2-sha256$310000$"
-      "5441909f8247e3abe18f88ffb0c74b7deb7a9b07800e7667a985e222f0f69994$"
-      "73a02695e5b029ea8326dcaacb0a880da3d6443be152062c7ca776e09c2bfba2"};
+      "4724f408b4081cf4b3d28e9abe932d727e6d103ee59847e69e64a96a72f325a9$"
+      "a6cb42d7a7e723db61a662bd54cc90870aa47b28334fbd4ccd75d8af64601566"};
 }
 
 }  // namespace

@@ -118,7 +118,9 @@ TEST_F(SessionTest, RefusesBadCredentialsWithOneMessageAndKeepsTheSession) {
       SCOPED_TRACE(std::string(c.name) + (logged_in_before ? " (after a login)" : ""));
       ExecutiveDesktopApp client("http://localhost:3000", TestServer());
       CapturedOutput output;
-      if (logged_in_before) ASSERT_TRUE(client.Login(kCompany, "hrd", "hrd-pw", UserRole::HRD));
+      if (logged_in_before) {
+        ASSERT_TRUE(client.Login(kCompany, "hrd", "hrd-pw", UserRole::HRD));
+      }
       const UserSession before = client.CurrentSession();
       output.Clear();
 
@@ -164,7 +166,7 @@ TEST_F(SessionTest, LogoutClearsTheTokenAndKeepsTheIdentity) {
 }
 
 TEST(RoleToStringTest, NamesEveryRoleAndFallsBackToKaryawan) {
-  const ExecutiveDesktopApp app("http://localhost:3000", SimulatedPlatformServer({}));
+  const ExecutiveDesktopApp app("http://localhost:3000", SimulatedPlatformServer(std::vector<ServerAccount>{}));
   const struct {
     std::int32_t value;
     const char* text;
