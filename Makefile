@@ -6,13 +6,13 @@
 #   make bench   run the benchmarks beside OpenSSL
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
 #   make tidy    run clang-tidy over the sources
-#   make format  apply clang-format
+#   make format  apply clang-format (make format-check only checks)
 #   make install install into PREFIX (default ./install)
 
 FUZZ_SECONDS ?= 60
 PREFIX ?= $(CURDIR)/install
 
-.PHONY: all deps run test test-release test-asan bench fuzz tidy format install clean
+.PHONY: all deps run test test-release test-asan bench fuzz tidy format format-check install clean
 
 all: run
 
@@ -50,6 +50,9 @@ tidy: deps build/release/build.ninja
 
 format:
 	find include src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 -i
+
+format-check: deps
+	find include src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
 
 install: deps build/release/build.ninja
 	cmake --build --preset release

@@ -99,15 +99,15 @@ void RunMessagingStage(ExecutiveDesktopApp& app) {
       "Instruksi Direksi - Penggunaan Aplikasi Desktop Backup",
       "Setiap HRD & Manager wajib mendownload backup berkala setiap sore.", "URGENT_PINNED");
   std::cout << "\n[WORKFLOW PESAN OPERASIONAL LAPANGAN] Mengirim Instruksi Mandor & Alert K3...\n";
-  app.SendOperationalMessage("MANDOR_PANEN", "SOP_INSTRUCTION",
-                             "Instruksi Penataan Buah di TPH Blok 4",
-                             "Pastikan gagang buah dipotong mepet membentuk huruf V sesuai SOP.",
-                             "URGENT");
+  app.SendOperationalMessage(
+      "MANDOR_PANEN", "SOP_INSTRUCTION", "Instruksi Penataan Buah di TPH Blok 4",
+      "Pastikan gagang buah dipotong mepet membentuk huruf V sesuai SOP.", "URGENT");
   app.BroadcastFieldAlert("Evakuasi Jalur Poros Afdeling 2",
                           "Jembatan gorong-gorong sedang perbaikan plat besi darurat, alihkan "
                           "rute DT buah ke jalur lingkar barat.",
                           "ESTATE_01");
-  const std::vector<Veltaro::OperationalMessage> messages = app.GetOperationalMessages("ALL", false);
+  const std::vector<Veltaro::OperationalMessage> messages =
+      app.GetOperationalMessages("ALL", false);
   std::cout << " -> Total Pesan Operasional Terdata: " << messages.size() << " Pesan\n";
   if (!messages.empty()) app.MarkMessageRead(messages.front().id);
 }
@@ -140,8 +140,8 @@ void RunPayRateStage(ExecutiveDesktopApp& app) {
       {"r2", "KEBUN_WEST", "EHS_SAFETY", "Harian HK Staf EHS / K3", "PER_HK", 145000, "GENERAL"},
       {"r3", "SITE_MINING_01", "LOGISTICS", "Ritase Angkut Batubara", "PER_RITASE_CARGO", 320000,
        "BATUBARA"},
-      {"r4", "SITE_QUARRY_02", "LOGISTICS", "Ritase Angkut Batu Splitt", "PER_RITASE_CARGO",
-       210000, "BATU"},
+      {"r4", "SITE_QUARRY_02", "LOGISTICS", "Ritase Angkut Batu Splitt", "PER_RITASE_CARGO", 210000,
+       "BATU"},
       {"r5", "GA_TRANSPORT", "GENERAL_AFFAIRS", "Driver GA Harian Kebun", "PER_DAY", 135000,
        "GENERAL"},
   };
@@ -152,14 +152,18 @@ void RunPayRateStage(ExecutiveDesktopApp& app) {
 void RunPayrollStage(ExecutiveDesktopApp& app) {
   std::cout << "\n[ADMIN & FINANCE LAPTOP WORKFLOW] Input Payroll per Divisi & Departemen...\n";
   const Veltaro::DepartmentPayrollEntry p101{
-      "p101", "KEBUN_DIVISI_01", "PANEN_SAWIT", "2026-08", "EMP_HARV_01", "Wahyu Pemanen",
-      25,     4200,              7770000,       450000,    300000,        150000,         8370000};
+      "p101", "KEBUN_DIVISI_01", "PANEN_SAWIT", "2026-08", "EMP_HARV_01", "Wahyu Pemanen", 25,
+      4200,   7770000,           450000,        300000,    150000,        8370000};
   const Veltaro::DepartmentPayrollEntry p102{
-      "p102", "KEBUN_DIVISI_01", "PANEN_SAWIT", "2026-08", "EMP_HARV_02", "Nur Pemanen",
-      24,     3800,              7030000,       300000,    300000,        120000,       7510000};
-  const Veltaro::DepartmentPayrollEntry p201{
-      "p201", "KEBUN_DIVISI_01", "K3_HSE", "2026-08", "EMP_EHS_01", "Taufik Officer K3",
-      26,     0,                 3770000,  650000,    400000,       200000,             4620000};
+      "p102", "KEBUN_DIVISI_01", "PANEN_SAWIT", "2026-08", "EMP_HARV_02", "Nur Pemanen", 24,
+      3800,   7030000,           300000,        300000,    120000,        7510000};
+  const Veltaro::DepartmentPayrollEntry p201{"p201",       "KEBUN_DIVISI_01",
+                                             "K3_HSE",     "2026-08",
+                                             "EMP_EHS_01", "Taufik Officer K3",
+                                             26,           0,
+                                             3770000,      650000,
+                                             400000,       200000,
+                                             4620000};
   app.ProcessDepartmentPayroll({p101, p102});
   app.ProcessDepartmentPayroll({p201});
 }

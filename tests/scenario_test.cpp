@@ -219,13 +219,14 @@ TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
     SCOPED_TRACE("backup line " + std::to_string(i + 1));
     std::smatch match;
     if (i == 2) {
-      ASSERT_TRUE(std::regex_match(backup[i], match,
-                                   std::regex(R"re(    "backup_id": "bak_cpp_local_([0-9]{19})",)re")));
+      ASSERT_TRUE(std::regex_match(
+          backup[i], match, std::regex(R"re(    "backup_id": "bak_cpp_local_([0-9]{19})",)re")));
       nanoseconds.push_back(match[1]);
     } else if (i == 4) {
       EXPECT_TRUE(std::regex_match(
-          backup[i], std::regex(R"re(    "exported_at": "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] )re"
-                                R"re([0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}",)re")))
+          backup[i],
+          std::regex(R"re(    "exported_at": "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] )re"
+                     R"re([0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}",)re")))
           << backup[i];
     } else {
       EXPECT_EQ(backup[i], want_backup[i]);
@@ -275,9 +276,9 @@ TEST(ScenarioTest, WrongPasswordEndsWithStatusOneBeforeSynchronising) {
   const std::string banner = golden.substr(0, golden.find("[SUCCESS]"));
   EXPECT_EQ(run.out, banner);
   EXPECT_EQ(run.err, "[ERROR] Login ditolak: kredensial tidak valid.\n");
-  EXPECT_NE(access((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str(),
-                   F_OK),
-            0);
+  EXPECT_NE(
+      access((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str(), F_OK),
+      0);
   RemoveRunDirectory(run);
 }
 

@@ -26,16 +26,13 @@ Sha256Digest sha256_bytes(const std::uint8_t* data, std::size_t length);
 // longer than the 64-byte block is hashed first; an empty key or message is
 // allowed.
 Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
-                               const std::uint8_t* message,
-                               std::size_t message_length);
+                               const std::uint8_t* message, std::size_t message_length);
 
 // pbkdf2_hmac_sha256 returns the first 32-byte block (block index 1) of
 // PBKDF2 with HMAC-SHA-256 as the pseudo-random function. An iteration count
 // below 1 is treated as 1.
-Sha256Digest pbkdf2_hmac_sha256(const std::uint8_t* password,
-                                std::size_t password_length,
-                                const std::uint8_t* salt,
-                                std::size_t salt_length,
+Sha256Digest pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
+                                const std::uint8_t* salt, std::size_t salt_length,
                                 std::int64_t iterations);
 
 }  // namespace crypto

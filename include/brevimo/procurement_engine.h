@@ -43,11 +43,12 @@ class ProcurementEngine {
   // process_approval carries out one step: the action "REJECTED" rejects,
   // any other action approves one level if the approver's tier allows it.
   // |notes| take no part in the result.
-  static ApprovalResult process_approval(
-      const std::string& po_id, double amount, ApprovalStatus current_status,
-      const std::string& approver_id, const std::string& approver_name,
-      std::int32_t approver_tier, const std::string& action,
-      const std::string& notes);
+  static ApprovalResult process_approval(const std::string& po_id, double amount,
+                                         ApprovalStatus current_status,
+                                         const std::string& approver_id,
+                                         const std::string& approver_name,
+                                         std::int32_t approver_tier, const std::string& action,
+                                         const std::string& notes);
 };
 
 }  // namespace brevimo

@@ -31,8 +31,7 @@ class SecureAuthEngine {
   static std::string sha256(const std::string& input);
 
   // hmac_sha256 returns HMAC-SHA-256(key, message) as 64 hex characters.
-  static std::string hmac_sha256(const std::string& key,
-                                 const std::string& message);
+  static std::string hmac_sha256(const std::string& key, const std::string& message);
 
   // constant_time_compare tells whether |a| and |b| are byte for byte equal.
   // Strings of different lengths differ at once; otherwise the time taken
@@ -43,10 +42,8 @@ class SecureAuthEngine {
   // signed with HMAC-SHA-256 under the session signing key. The signing key is
   // the setting BREVIMO_SESSION_SIGNING_KEY when set and non-empty, else a
   // built-in default.
-  static std::string create_session_token(const std::string& user_id,
-                                          const std::string& role,
-                                          const std::string& company_id,
-                                          std::int64_t ttl_seconds);
+  static std::string create_session_token(const std::string& user_id, const std::string& role,
+                                          const std::string& company_id, std::int64_t ttl_seconds);
 
   // verify_session_token decodes a token made by create_session_token. A bad
   // signature or shape gives a default SessionPayload; |valid| is true only
@@ -58,14 +55,12 @@ class SecureAuthEngine {
 
   // hash_password returns "$pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"
   // with a fresh 32-byte salt.
-  static std::string hash_password(const std::string& password,
-                                   std::int32_t iterations);
+  static std::string hash_password(const std::string& password, std::int32_t iterations);
 
   // verify_password checks |password| against a stored hash made by
   // hash_password, or against the plain hex SHA-256 of the password. Any
   // malformed stored text gives false.
-  static bool verify_password(const std::string& password,
-                              const std::string& stored);
+  static bool verify_password(const std::string& password, const std::string& stored);
 
   // generate_totp_secret returns the one-time-code secret: the setting
   // BREVIMO_TOTP_SECRET when set and non-empty, else a built-in default.
@@ -73,14 +68,13 @@ class SecureAuthEngine {
 
   // generate_totp_code returns the six-digit code of the |step|-second time
   // step holding |time| (0 means now), or "" when |step| is below 1.
-  static std::string generate_totp_code(const std::string& secret,
-                                        std::int64_t time, std::int32_t step);
+  static std::string generate_totp_code(const std::string& secret, std::int64_t time,
+                                        std::int32_t step);
 
   // verify_totp_code tells whether |code| is the code of the current step or
   // of one of the |window| steps on either side. A step below 1 gives false.
-  static bool verify_totp_code(const std::string& secret,
-                               const std::string& code, std::int32_t window,
-                               std::int32_t step);
+  static bool verify_totp_code(const std::string& secret, const std::string& code,
+                               std::int32_t window, std::int32_t step);
 };
 
 }  // namespace brevimo

@@ -38,7 +38,7 @@ struct UserSession {
   std::string user_id;
   std::string display_name;
   std::string company_id;
-  std::string estate_id;  // never set; sent messages then carry "ESTATE_01"
+  std::string estate_id;               // never set; sent messages then carry "ESTATE_01"
   UserRole role = UserRole::KARYAWAN;  // least privilege until the first login
   std::string session_token;
   bool is_authenticated = false;
@@ -208,13 +208,11 @@ class SimulatedPlatformServer {
   explicit SimulatedPlatformServer(std::vector<ServerAccount> accounts);
 
   // FindAccount returns the account of |user_id| at |company_id|, or null.
-  const ServerAccount* FindAccount(const std::string& company_id,
-                                   const std::string& user_id) const;
+  const ServerAccount* FindAccount(const std::string& company_id, const std::string& user_id) const;
 
   // Dataset returns the fixed dataset for |company_id|; the whistleblower
   // report is included only when |include_confidential| is true.
-  static ServerDataset Dataset(const std::string& company_id,
-                               bool include_confidential);
+  static ServerDataset Dataset(const std::string& company_id, bool include_confidential);
 
  private:
   std::vector<ServerAccount> accounts_;
@@ -236,8 +234,8 @@ class ExecutiveDesktopApp {
 
   // Session.
   std::string RoleToString(UserRole role) const;
-  bool Login(const std::string& company_id, const std::string& user_id,
-             const std::string& password, UserRole role);
+  bool Login(const std::string& company_id, const std::string& user_id, const std::string& password,
+             UserRole role);
   void Logout();
   const UserSession& CurrentSession() const { return session; }
 
@@ -254,24 +252,20 @@ class ExecutiveDesktopApp {
   const LocalBackupDump& LoadedBackupDump() const { return backup_dump; }
 
   // Workflows.
-  bool ApproveSubmission(const std::string& submission_id,
-                         const std::string& new_status, const std::string& note);
+  bool ApproveSubmission(const std::string& submission_id, const std::string& new_status,
+                         const std::string& note);
   std::vector<WhistleblowerIncident> GetConfidentialLaporPakInbox() const;
-  bool UpdateWhistleblowerStatus(const std::string& report_id,
-                                 const std::string& new_status,
+  bool UpdateWhistleblowerStatus(const std::string& report_id, const std::string& new_status,
                                  const std::string& note);
-  bool BroadcastExecutiveAnnouncement(const std::string& title,
-                                      const std::string& content,
+  bool BroadcastExecutiveAnnouncement(const std::string& title, const std::string& content,
                                       const std::string& priority);
-  bool SendOperationalMessage(const std::string& target_role,
-                              const std::string& message_type,
-                              const std::string& title,
-                              const std::string& content,
+  bool SendOperationalMessage(const std::string& target_role, const std::string& message_type,
+                              const std::string& title, const std::string& content,
                               const std::string& priority);
   bool BroadcastFieldAlert(const std::string& title, const std::string& content,
                            const std::string& estate_id);
-  std::vector<OperationalMessage> GetOperationalMessages(
-      const std::string& target_role, bool unread_only) const;
+  std::vector<OperationalMessage> GetOperationalMessages(const std::string& target_role,
+                                                         bool unread_only) const;
   bool MarkMessageRead(const std::string& message_id);
 
   // Admin and finance.
@@ -283,8 +277,7 @@ class ExecutiveDesktopApp {
   bool ProcessDepartmentPayroll(const std::vector<DepartmentPayrollEntry>& entries);
 
   // AI insights.
-  AIDataInsight RunAIDataProcessing(const std::string& analysis_type,
-                                    const std::string& unit_id);
+  AIDataInsight RunAIDataProcessing(const std::string& analysis_type, const std::string& unit_id);
   void RenderAIInsightsDashboard(const AIDataInsight& insight) const;
 
  private:

@@ -7,18 +7,16 @@
 
 namespace Veltaro {
 
-const char kInvalidSessionMessage[] =
-    "[ERROR] Sesi tidak valid. Silakan login terlebih dahulu.\n";
+const char kInvalidSessionMessage[] = "[ERROR] Sesi tidak valid. Silakan login terlebih dahulu.\n";
 
 namespace {
 
 // Sessions last eight hours.
-constexpr std::int64_t kSessionLifetimeSeconds = 8 * 60 * 60;
+constexpr std::int64_t kSessionLifetimeSeconds = std::int64_t{8} * 60 * 60;
 
 // One refusal for every failed check, so that it tells nothing about which
 // of account, password or role was wrong.
-constexpr char kLoginRefused[] =
-    "[ERROR] Login ditolak: kredensial tidak valid.\n";
+constexpr char kLoginRefused[] = "[ERROR] Login ditolak: kredensial tidak valid.\n";
 
 const char* DisplayNameFor(UserRole role) {
   switch (role) {
@@ -34,15 +32,13 @@ const char* DisplayNameFor(UserRole role) {
 }  // namespace
 
 bool IsConfidentialRole(UserRole role) {
-  return role == UserRole::SUPER_ADMIN || role == UserRole::DIREKTUR ||
-         role == UserRole::HRD;
+  return role == UserRole::SUPER_ADMIN || role == UserRole::DIREKTUR || role == UserRole::HRD;
 }
 
 ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url)
     : ExecutiveDesktopApp(url, SimulatedPlatformServer()) {}
 
-ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url,
-                                         SimulatedPlatformServer platform)
+ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform)
     : server_url(url), server(std::move(platform)) {}
 
 std::string ExecutiveDesktopApp::RoleToString(UserRole role) const {
@@ -66,8 +62,7 @@ std::string ExecutiveDesktopApp::RoleToString(UserRole role) const {
   }
 }
 
-bool ExecutiveDesktopApp::Login(const std::string& company_id,
-                                const std::string& user_id,
+bool ExecutiveDesktopApp::Login(const std::string& company_id, const std::string& user_id,
                                 const std::string& password, UserRole role) {
   if (company_id.empty() || user_id.empty()) {
     std::cerr << "[ERROR] Company ID dan User ID tidak boleh kosong.\n";
@@ -89,9 +84,8 @@ bool ExecutiveDesktopApp::Login(const std::string& company_id,
       user_id, role_text, company_id, kSessionLifetimeSeconds);
   session.is_authenticated = true;
 
-  std::cout << "[SUCCESS] Login Executive Berhasil! Selamat datang, "
-            << session.display_name << " (" << role_text << ") di PT "
-            << session.company_id << "\n";
+  std::cout << "[SUCCESS] Login Executive Berhasil! Selamat datang, " << session.display_name
+            << " (" << role_text << ") di PT " << session.company_id << "\n";
   return true;
 }
 

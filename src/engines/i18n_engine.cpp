@@ -48,19 +48,14 @@ struct Language {
 
 // The supported languages in their fixed order; the one place that lists them.
 constexpr Language kLanguages[] = {
-    {"id", "🇮🇩 Bahasa Indonesia"},
-    {"en", "🇬🇧 English"},
-    {"ar", "🇸🇦 العربية (Arabic)"},
-    {"zh", "🇨🇳 简体中文 (Chinese)"},
-    {"es", "🇪🇸 Español (Spanish)"},
-    {"fr", "🇫🇷 Français (French)"},
+    {"id", "🇮🇩 Bahasa Indonesia"},   {"en", "🇬🇧 English"},           {"ar", "🇸🇦 العربية (Arabic)"},
+    {"zh", "🇨🇳 简体中文 (Chinese)"}, {"es", "🇪🇸 Español (Spanish)"}, {"fr", "🇫🇷 Français (French)"},
     {"de", "🇩🇪 Deutsch (German)"},
 };
 
 }  // namespace
 
-std::string I18nEngine::translate(const std::string& key,
-                                  const std::string& lang) {
+std::string I18nEngine::translate(const std::string& key, const std::string& lang) {
   const TranslationTable& table = NativeI18n();
   const auto entry = table.find(key);
   if (entry == table.end()) return key;

@@ -39,8 +39,7 @@ std::int64_t AddSaturating(std::int64_t a, std::int64_t b) {
 // CodeAt returns the code of the step holding |time| exactly; unlike the
 // public entry, a time of 0 is the epoch here, not "now".
 // REQUIRES: step >= 1
-std::string CodeAt(const std::string& secret, std::int64_t time,
-                   std::int32_t step) {
+std::string CodeAt(const std::string& secret, std::int64_t time, std::int32_t step) {
   // Division truncates toward zero; step >= 1 rules out INT64_MIN / -1. The
   // counter text is its unsigned 64-bit reading, so -1 is written
   // 18446744073709551615.
@@ -61,19 +60,15 @@ std::string CodeAt(const std::string& secret, std::int64_t time,
 
 }  // namespace
 
-std::string SecureAuthEngine::generate_totp_secret() {
-  return settings::TotpSecret();
-}
+std::string SecureAuthEngine::generate_totp_secret() { return settings::TotpSecret(); }
 
-std::string SecureAuthEngine::generate_totp_code(const std::string& secret,
-                                                 std::int64_t time,
+std::string SecureAuthEngine::generate_totp_code(const std::string& secret, std::int64_t time,
                                                  std::int32_t step) {
   if (step < 1) return "";
   return CodeAt(secret, time == 0 ? NowSeconds() : time, step);
 }
 
-bool SecureAuthEngine::verify_totp_code(const std::string& secret,
-                                        const std::string& code,
+bool SecureAuthEngine::verify_totp_code(const std::string& secret, const std::string& code,
                                         std::int32_t window, std::int32_t step) {
   if (code.size() != kCodeLength) return false;
   if (step < 1) return false;

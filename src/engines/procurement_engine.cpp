@@ -41,12 +41,18 @@ std::int32_t ProcurementEngine::determine_required_tier(double amount) {
 
 std::string ProcurementEngine::status_to_string(ApprovalStatus status) {
   switch (status) {
-    case ApprovalStatus::DRAFT: return "DRAFT";
-    case ApprovalStatus::PENDING_SPV: return "PENDING_SPV";
-    case ApprovalStatus::PENDING_MGR: return "PENDING_MGR";
-    case ApprovalStatus::PENDING_DIR: return "PENDING_DIR";
-    case ApprovalStatus::APPROVED: return "APPROVED";
-    case ApprovalStatus::REJECTED: return "REJECTED";
+    case ApprovalStatus::DRAFT:
+      return "DRAFT";
+    case ApprovalStatus::PENDING_SPV:
+      return "PENDING_SPV";
+    case ApprovalStatus::PENDING_MGR:
+      return "PENDING_MGR";
+    case ApprovalStatus::PENDING_DIR:
+      return "PENDING_DIR";
+    case ApprovalStatus::APPROVED:
+      return "APPROVED";
+    case ApprovalStatus::REJECTED:
+      return "REJECTED";
   }
   return "UNKNOWN";  // any other stored value
 }
@@ -62,17 +68,16 @@ ApprovalStatus ProcurementEngine::string_to_status(const std::string& text) {
 
 ApprovalResult ProcurementEngine::process_approval(
     const std::string& po_id, double amount, ApprovalStatus current_status,
-    const std::string& approver_id, const std::string& approver_name,
-    std::int32_t approver_tier, const std::string& action,
-    const std::string& /*notes*/) {
+    const std::string& approver_id, const std::string& approver_name, std::int32_t approver_tier,
+    const std::string& action, const std::string& /*notes*/) {
   const std::int32_t required = determine_required_tier(amount);
   const std::string tier = std::to_string(approver_tier);
 
   // Every step is signed, refusals included, so that each attempt leaves a
   // verifiable trace of who acted, how and when.
-  std::string signature = SecureAuthEngine::sha256(
-      po_id + ":" + approver_id + ":" + tier + ":" + action + ":" +
-      std::to_string(NowMilliseconds()));
+  std::string signature =
+      SecureAuthEngine::sha256(po_id + ":" + approver_id + ":" + tier + ":" + action + ":" +
+                               std::to_string(NowMilliseconds()));
 
   // Only the exact upper-case word rejects; it may end any state.
   if (action == "REJECTED") {
@@ -91,12 +96,10 @@ ApprovalResult ProcurementEngine::process_approval(
       }
       if (required == 1) {
         return Outcome(ApprovalStatus::APPROVED, true,
-                       "PO berhasil disetujui sepenuhnya oleh Supervisor.",
-                       std::move(signature));
+                       "PO berhasil disetujui sepenuhnya oleh Supervisor.", std::move(signature));
       }
       return Outcome(ApprovalStatus::PENDING_MGR, false,
-                     "PO disetujui Tier 1, berlanjut ke: PENDING_MGR",
-                     std::move(signature));
+                     "PO disetujui Tier 1, berlanjut ke: PENDING_MGR", std::move(signature));
     case ApprovalStatus::PENDING_MGR:
       if (approver_tier < 2) {
         return Outcome(current_status, false,
@@ -105,12 +108,10 @@ ApprovalResult ProcurementEngine::process_approval(
       }
       if (required == 2) {
         return Outcome(ApprovalStatus::APPROVED, true,
-                       "PO berhasil disetujui sepenuhnya oleh Unit Manager.",
-                       std::move(signature));
+                       "PO berhasil disetujui sepenuhnya oleh Unit Manager.", std::move(signature));
       }
       return Outcome(ApprovalStatus::PENDING_DIR, false,
-                     "PO disetujui Tier 2, berlanjut ke: PENDING_DIR",
-                     std::move(signature));
+                     "PO disetujui Tier 2, berlanjut ke: PENDING_DIR", std::move(signature));
     case ApprovalStatus::PENDING_DIR:
       if (approver_tier < 3) {
         return Outcome(current_status, false,
@@ -118,8 +119,7 @@ ApprovalResult ProcurementEngine::process_approval(
                        std::move(signature));
       }
       return Outcome(ApprovalStatus::APPROVED, true,
-                     "PO berhasil disetujui sepenuhnya oleh Dewan Direksi.",
-                     std::move(signature));
+                     "PO berhasil disetujui sepenuhnya oleh Dewan Direksi.", std::move(signature));
     case ApprovalStatus::DRAFT:
     case ApprovalStatus::APPROVED:
     case ApprovalStatus::REJECTED:

@@ -22,9 +22,7 @@ std::string SessionSigningKey() {
   return FromEnvironment("BREVIMO_SESSION_SIGNING_KEY", kDefaultSessionSigningKey);
 }
 
-std::string TotpSecret() {
-  return FromEnvironment("BREVIMO_TOTP_SECRET", kDefaultTotpSecret);
-}
+std::string TotpSecret() { return FromEnvironment("BREVIMO_TOTP_SECRET", kDefaultTotpSecret); }
 
 }  // namespace settings
 }  // namespace brevimo

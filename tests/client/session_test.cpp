@@ -26,18 +26,17 @@ SimulatedPlatformServer TestServer() {
     const char* user;
     UserRole role;
   } kUsers[] = {
-      {"root", UserRole::SUPER_ADMIN}, {"dir", UserRole::DIREKTUR},
-      {"hrd", UserRole::HRD},          {"mgr", UserRole::MANAGER},
-      {"spv", UserRole::SUPERVISOR},   {"aud", UserRole::AUDITOR},
+      {"root", UserRole::SUPER_ADMIN}, {"dir", UserRole::DIREKTUR},   {"hrd", UserRole::HRD},
+      {"mgr", UserRole::MANAGER},      {"spv", UserRole::SUPERVISOR}, {"aud", UserRole::AUDITOR},
       {"qc", UserRole::QC_QA},         {"emp", UserRole::KARYAWAN},
   };
   for (const auto& user : kUsers) {
-    accounts.push_back({kCompany, user.user, user.role,
-                        SecureAuthEngine::sha256(std::string(user.user) + "-pw")});
+    accounts.push_back(
+        {kCompany, user.user, user.role, SecureAuthEngine::sha256(std::string(user.user) + "-pw")});
   }
   accounts.push_back({kCompany, "nopw", UserRole::MANAGER, SecureAuthEngine::sha256("")});
-  accounts.push_back({kCompany, "pbkdf2", UserRole::DIREKTUR,
-                      SecureAuthEngine::hash_password("s3cret", 1000)});
+  accounts.push_back(
+      {kCompany, "pbkdf2", UserRole::DIREKTUR, SecureAuthEngine::hash_password("s3cret", 1000)});
   return SimulatedPlatformServer(std::move(accounts));
 }
 
@@ -166,14 +165,16 @@ TEST_F(SessionTest, LogoutClearsTheTokenAndKeepsTheIdentity) {
 }
 
 TEST(RoleToStringTest, NamesEveryRoleAndFallsBackToKaryawan) {
-  const ExecutiveDesktopApp app("http://localhost:3000", SimulatedPlatformServer(std::vector<ServerAccount>{}));
+  const ExecutiveDesktopApp app("http://localhost:3000",
+                                SimulatedPlatformServer(std::vector<ServerAccount>{}));
   const struct {
     std::int32_t value;
     const char* text;
   } kCases[] = {
-      {0, "SUPER_ADMIN"}, {1, "DIREKTUR"}, {2, "HRD"},      {3, "MANAGER"},
-      {4, "SUPERVISOR"},  {5, "AUDITOR"},  {6, "QC_QA"},    {7, "KARYAWAN"},
-      {8, "KARYAWAN"},    {-1, "KARYAWAN"}, {2147483647, "KARYAWAN"},
+      {0, "SUPER_ADMIN"}, {1, "DIREKTUR"},          {2, "HRD"},
+      {3, "MANAGER"},     {4, "SUPERVISOR"},        {5, "AUDITOR"},
+      {6, "QC_QA"},       {7, "KARYAWAN"},          {8, "KARYAWAN"},
+      {-1, "KARYAWAN"},   {2147483647, "KARYAWAN"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);

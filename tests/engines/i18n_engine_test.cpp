@@ -68,8 +68,7 @@ TEST(I18nEngineTest, EmojiAndFlagsAreUtf8) {
 }
 
 TEST(I18nEngineTest, SupportedLanguagesInOrder) {
-  const std::vector<std::string> expected = {"id", "en", "ar", "zh",
-                                             "es", "fr", "de"};
+  const std::vector<std::string> expected = {"id", "en", "ar", "zh", "es", "fr", "de"};
   EXPECT_EQ(I18nEngine::get_supported_languages(), expected);
 }
 

@@ -24,13 +24,12 @@ constexpr char kSecret[] = "VELTAROBREVIMO27";
 
 // ReferenceCode is the code worked out with OpenSSL: HMAC-SHA-256 keyed with
 // the secret text over the counter text, last four bytes big-endian, mod 10^6.
-std::string ReferenceCode(const std::string& secret,
-                          const std::string& counter_text) {
+std::string ReferenceCode(const std::string& secret, const std::string& counter_text) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int mac_length = 0;
   HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(counter_text.data()),
-       counter_text.size(), mac, &mac_length);
+       reinterpret_cast<const unsigned char*>(counter_text.data()), counter_text.size(), mac,
+       &mac_length);
   EXPECT_EQ(mac_length, 32u);
   const std::uint32_t tail = static_cast<std::uint32_t>(mac[28]) << 24 |
                              static_cast<std::uint32_t>(mac[29]) << 16 |
@@ -100,8 +99,7 @@ TEST(OneTimeCodeTest, CodesMatchReference) {
       {kSecret, 1700000000, 1, "1700000000"},
       {"", 30, 30, "1"},
       {"veltarobrevimo27", 30, 30, "1"},
-      {"a key longer than the sixty-four byte block of SHA-256, hashed first",
-       90, 30, "3"},
+      {"a key longer than the sixty-four byte block of SHA-256, hashed first", 90, 30, "3"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.secret) + " @ " + std::to_string(c.time) + "/" +
@@ -168,15 +166,13 @@ TEST(OneTimeCodeTest, VerifyWindow) {
     std::int32_t window;
     bool accepted;
   } kCases[] = {
-      {-1, 1, true},   {0, 1, true},   {1, 1, true},   {-2, 1, false},
-      {2, 1, false},   {0, 0, true},   {-1, 0, false}, {1, 0, false},
-      {0, -1, false},  {0, kInt32Min, false},          {3, 3, true},
-      {-3, 3, true},   {4, 3, false},
+      {-1, 1, true}, {0, 1, true},   {1, 1, true},  {-2, 1, false}, {2, 1, false},
+      {0, 0, true},  {-1, 0, false}, {1, 0, false}, {0, -1, false}, {0, kInt32Min, false},
+      {3, 3, true},  {-3, 3, true},  {4, 3, false},
   };
   constexpr std::int32_t kStep = 30;
   for (const auto& c : kCases) {
-    SCOPED_TRACE("offset " + std::to_string(c.offset) + " window " +
-                 std::to_string(c.window));
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + " window " + std::to_string(c.window));
     bool checked = false;
     for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
       const std::int64_t counter = NowSeconds() / kStep;

@@ -15,8 +15,8 @@ namespace brevimo {
 
 // Lets failures name the status, including values outside the enumeration.
 void PrintTo(ApprovalStatus status, std::ostream* os) {
-  *os << ProcurementEngine::status_to_string(status) << " ("
-      << static_cast<std::int32_t>(status) << ")";
+  *os << ProcurementEngine::status_to_string(status) << " (" << static_cast<std::int32_t>(status)
+      << ")";
 }
 
 namespace {
@@ -42,10 +42,10 @@ std::int64_t NowMilliseconds() {
 // SignedWithin tells whether |signature| is the SHA-256 of the step's signing
 // text for some millisecond between |from| and |to|, both included.
 bool SignedWithin(const std::string& signature, const std::string& po_id,
-                  const std::string& approver_id, std::int32_t tier,
-                  const std::string& action, std::int64_t from, std::int64_t to) {
-  const std::string prefix = po_id + ":" + approver_id + ":" +
-                             std::to_string(tier) + ":" + action + ":";
+                  const std::string& approver_id, std::int32_t tier, const std::string& action,
+                  std::int64_t from, std::int64_t to) {
+  const std::string prefix =
+      po_id + ":" + approver_id + ":" + std::to_string(tier) + ":" + action + ":";
   for (std::int64_t ms = std::min(from, to); ms <= std::max(from, to); ++ms) {
     if (SecureAuthEngine::sha256(prefix + std::to_string(ms)) == signature) {
       return true;
@@ -96,16 +96,13 @@ TEST(ProcurementEngineTest, ApprovalChain) {
       {S::PENDING_DIR, 3, kTier1, "APPROVED", S::APPROVED, true,
        "PO berhasil disetujui sepenuhnya oleh Dewan Direksi."},
       // Final states take no approval.
-      {S::DRAFT, 3, kTier1, "APPROVED", S::DRAFT, true,
-       "PO sudah dalam status final: DRAFT"},
+      {S::DRAFT, 3, kTier1, "APPROVED", S::DRAFT, true, "PO sudah dalam status final: DRAFT"},
       {S::APPROVED, 3, kTier3, "APPROVED", S::APPROVED, true,
        "PO sudah dalam status final: APPROVED"},
       {S::REJECTED, 3, kTier3, "APPROVED", S::REJECTED, true,
        "PO sudah dalam status final: REJECTED"},
-      {kNine, 3, kTier3, "APPROVED", kNine, true,
-       "PO sudah dalam status final: UNKNOWN"},
-      {kMinusOne, 1, kTier1, "APPROVED", kMinusOne, true,
-       "PO sudah dalam status final: UNKNOWN"},
+      {kNine, 3, kTier3, "APPROVED", kNine, true, "PO sudah dalam status final: UNKNOWN"},
+      {kMinusOne, 1, kTier1, "APPROVED", kMinusOne, true, "PO sudah dalam status final: UNKNOWN"},
       // Any action but the exact word REJECTED approves.
       {S::PENDING_SPV, 1, kTier1, "rejected", S::APPROVED, true,
        "PO berhasil disetujui sepenuhnya oleh Supervisor."},
@@ -132,20 +129,18 @@ TEST(ProcurementEngineTest, ApprovalChain) {
   const std::string po_id = "PO-VT-77";
   const std::string approver_id = "spv_lapangan";
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.status) + " tier " +
-                 std::to_string(c.tier) + " amount " + std::to_string(c.amount) +
-                 " action '" + c.action + "'");
+    SCOPED_TRACE(::testing::PrintToString(c.status) + " tier " + std::to_string(c.tier) +
+                 " amount " + std::to_string(c.amount) + " action '" + c.action + "'");
     const std::int64_t before = NowMilliseconds();
     // The notes are not part of the signed text.
     const ApprovalResult r = ProcurementEngine::process_approval(
-        po_id, c.amount, c.status, approver_id, "Supervisor Kebun", c.tier,
-        c.action, "catatan: tidak ikut ditandatangani");
+        po_id, c.amount, c.status, approver_id, "Supervisor Kebun", c.tier, c.action,
+        "catatan: tidak ikut ditandatangani");
     const std::int64_t after = NowMilliseconds();
     EXPECT_EQ(r.new_status, c.expected);
     EXPECT_EQ(r.is_final, c.is_final);
     EXPECT_EQ(r.message, c.message);
-    EXPECT_TRUE(SignedWithin(r.signature, po_id, approver_id, c.tier, c.action,
-                             before, after))
+    EXPECT_TRUE(SignedWithin(r.signature, po_id, approver_id, c.tier, c.action, before, after))
         << r.signature;
   }
 }
@@ -194,8 +189,7 @@ TEST(ProcurementEngineTest, StatusNames) {
 }
 
 TEST(ProcurementEngineTest, StatusParsingIsExact) {
-  for (const char* text : {"pending_dir", "Approved", "REJECTED ", " PENDING_SPV",
-                           "", "3"}) {
+  for (const char* text : {"pending_dir", "Approved", "REJECTED ", " PENDING_SPV", "", "3"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ProcurementEngine::string_to_status(text), S::DRAFT);
   }
