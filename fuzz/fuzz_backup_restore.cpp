@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json& meta = document.at("meta");
   const nlohmann::json& summary = document.at("summary");
   FUZZ_CHECK(after.is_loaded);
-  FUZZ_CHECK(after.company_id == meta.at("company_id").get<std::string>());
+  // An empty company id is recorded as "IMPORTED_PT", as a load before any
+  // login does.
+  const std::string company = meta.at("company_id").get<std::string>();
+  FUZZ_CHECK(after.company_id == (company.empty() ? "IMPORTED_PT" : company));
   FUZZ_CHECK(after.backup_timestamp == meta.at("exported_at").get<std::string>());
   FUZZ_CHECK(after.total_attendances == summary.at("attendances_count").get<std::uint64_t>());
   FUZZ_CHECK(after.total_submissions == summary.at("submissions_count").get<std::uint64_t>());
