@@ -56,10 +56,6 @@ std::optional<std::string> BackupFileOrReport() {
   return name;
 }
 
-void RunBackupExportStage(ExecutiveDesktopApp& app, const std::optional<std::string>& file) {
-  if (file) app.ExportLocalDisasterBackup(*file);
-}
-
 // Reads the backup back as if the server had failed, and shows the panel.
 void RunBackupRestoreStage(ExecutiveDesktopApp& app, const std::optional<std::string>& file) {
   std::cout << "\n[TEST SIMULASI] Menguji Pembacaan Backup Lokal saat Server Gagal Total...\n";
@@ -232,7 +228,7 @@ int main() {
   app.SyncDataWithServer();
   app.PrintExecutiveDashboardSummary();
   const std::optional<std::string> backup_file = BackupFileOrReport();
-  RunBackupExportStage(app, backup_file);
+  if (backup_file) app.ExportLocalDisasterBackup(*backup_file);
   RunBackupRestoreStage(app, backup_file);
   RunApprovalStage(app);
   RunWhistleblowerStage(app);

@@ -182,8 +182,9 @@ struct AIDataInsight {
 // Simulated platform server
 // ---------------------------------------------------------------------------
 
-// ServerAccount is an account the platform knows. It holds the stored
-// password hash ("$pbkdf2-sha256$..."), never a password.
+// ServerAccount is an account the platform knows. It holds a stored password
+// hash in a form SecureAuthEngine::verify_password accepts ("$pbkdf2-sha256$..."
+// for real accounts), never a password.
 struct ServerAccount {
   std::string company_id;
   std::string user_id;
