@@ -286,6 +286,10 @@ class ExecutiveDesktopApp {
   // one it writes |refusal| to standard error (nothing when it is empty) and
   // returns false.
   bool HasValidSession(std::string_view refusal) const;
+  // HasConfidentialAccess is the guard of the whistleblower reports: a live
+  // session of a confidential role. Otherwise it writes |refusal| (the same
+  // for both failures) to standard error and returns false.
+  bool HasConfidentialAccess(std::string_view refusal) const;
 
   std::string server_url;
   UserSession session;

@@ -21,13 +21,15 @@ constexpr char kUpdateRefused[] =
 // of an ended session must not keep opening the reports. A missing login and
 // a role that is not admitted get the same refusal, so the refusal tells
 // nothing about which check failed.
+bool ExecutiveDesktopApp::HasConfidentialAccess(std::string_view refusal) const {
+  if (!HasValidSession(refusal)) return false;
+  if (IsConfidentialRole(session.role)) return true;
+  std::cerr << refusal;
+  return false;
+}
 
 std::vector<WhistleblowerIncident> ExecutiveDesktopApp::GetConfidentialLaporPakInbox() const {
-  if (!HasValidSession(kInboxRefused)) return {};
-  if (!IsConfidentialRole(session.role)) {
-    std::cerr << kInboxRefused;
-    return {};
-  }
+  if (!HasConfidentialAccess(kInboxRefused)) return {};
   // Unmasked: whoever lists the reports hides anonymous reporters' names.
   return whistleblower_incidents;
 }
@@ -37,11 +39,7 @@ bool ExecutiveDesktopApp::UpdateWhistleblowerStatus(const std::string& report_id
                                                     const std::string& /*note*/) {
   // Refuse before searching, so that a refused caller learns nothing about
   // which report ids exist.
-  if (!HasValidSession(kUpdateRefused)) return false;
-  if (!IsConfidentialRole(session.role)) {
-    std::cerr << kUpdateRefused;
-    return false;
-  }
+  if (!HasConfidentialAccess(kUpdateRefused)) return false;
 
   const auto found =
       std::find_if(whistleblower_incidents.begin(), whistleblower_incidents.end(),
