@@ -1,0 +1,321 @@
+// Test support that differs between platforms, in one place: environment
+// variables, temporary directories and running a program as a child process.
+// Tests include this header instead of any POSIX or Windows header of their
+// own, so that the same test source builds for Linux, macOS and Windows and
+// runs under an emulator (wine, qemu) as well.
+#ifndef BREVIMO_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define BREVIMO_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace brevimo_test {
+
+// ---------------------------------------------------------------------------
+// Environment
+// ---------------------------------------------------------------------------
+
+// GetEnv returns the variable's value, or nothing when it is unset.
+inline std::optional<std::string> GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// SetEnv sets the variable, or removes it when |value| is nothing. On
+// Windows an empty value also removes it: the C runtime cannot hold one.
+inline void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+#if defined(_WIN32)
+  _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+#endif
+}
+
+// ScopedEnv sets (or with nothing, removes) a variable for its lifetime and
+// puts the earlier value back at the end.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value)
+      : name_(std::move(name)), saved_(GetEnv(name_)) {
+    SetEnv(name_, value);
+  }
+  ~ScopedEnv() { SetEnv(name_, saved_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+// ---------------------------------------------------------------------------
+// Files and temporary directories
+// ---------------------------------------------------------------------------
+
+// ReadFile returns the bytes of |path|, or "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// WriteFile replaces |path| with |contents|; false on failure.
+inline bool WriteFile(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+  out.close();
+  return !out.fail();
+}
+
+// TempDir is a new empty directory under the system's temporary directory,
+// removed with everything in it when the object ends.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "brevimo_test_") {
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate = base / (prefix + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+        return;
+      }
+    }
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // ok tells whether the directory was made.
+  bool ok() const { return !path_.empty(); }
+  const std::filesystem::path& path() const { return path_; }
+  // File returns the path of |name| inside the directory, as text.
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ---------------------------------------------------------------------------
+// Child processes
+// ---------------------------------------------------------------------------
+
+struct ProcessOptions {
+  // Given to the child as its standard input.
+  std::string stdin_text;
+  // The child's working directory; empty means the test's own.
+  std::string working_directory;
+  // Variables set (or, with nothing, removed) for the child only.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+struct ProcessResult {
+  // The exit status, or -1 when the program could not be started or did not
+  // exit normally (a signal).
+  int exit_status = -1;
+  std::string out;
+  std::string err;
+};
+
+namespace internal {
+
+#if defined(_WIN32)
+
+inline std::wstring Widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// QuoteArgument quotes one argument the way the Microsoft C runtime splits a
+// command line: backslashes are literal unless they precede a quote.
+inline std::wstring QuoteArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+inline HANDLE OpenInheritable(const std::filesystem::path& path, bool for_writing) {
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes,
+                     for_writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+inline int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
+                 const std::filesystem::path& in, const std::filesystem::path& out,
+                 const std::filesystem::path& err) {
+  std::wstring command_line;
+  for (const std::string& argument : argv) {
+    if (!command_line.empty()) command_line += L' ';
+    command_line += QuoteArgument(Widen(argument));
+  }
+  HANDLE handles[3] = {OpenInheritable(in, false), OpenInheritable(out, true),
+                       OpenInheritable(err, true)};
+  int status = -1;
+  if (handles[0] != INVALID_HANDLE_VALUE && handles[1] != INVALID_HANDLE_VALUE &&
+      handles[2] != INVALID_HANDLE_VALUE) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles[0];
+    startup.hStdOutput = handles[1];
+    startup.hStdError = handles[2];
+    PROCESS_INFORMATION process{};
+    const std::wstring directory = Widen(working_directory);
+    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+      WaitForSingleObject(process.hProcess, INFINITE);
+      DWORD code = 0;
+      if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  }
+  for (HANDLE handle : handles) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  return status;
+}
+
+#else  // POSIX
+
+inline int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
+                 const std::filesystem::path& in, const std::filesystem::path& out,
+                 const std::filesystem::path& err) {
+  std::vector<char*> args;
+  std::vector<std::string> copies(argv);
+  for (std::string& argument : copies) args.push_back(argument.data());
+  args.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int in_fd = open(in.c_str(), O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+        dup2(err_fd, 2) < 0) {
+      _exit(127);
+    }
+    if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(127);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
+
+}  // namespace internal
+
+// RunProcess runs |argv| (the program first; looked up in PATH when it has no
+// directory) to its end and returns its exit status and what it wrote. The
+// streams go through files, so a child that writes a lot never blocks.
+inline ProcessResult RunProcess(const std::vector<std::string>& argv,
+                                const ProcessOptions& options = {}) {
+  ProcessResult result;
+  TempDir streams("brevimo_streams_");
+  if (!streams.ok() || argv.empty()) return result;
+  const std::filesystem::path in = streams.path() / "in";
+  const std::filesystem::path out = streams.path() / "out";
+  const std::filesystem::path err = streams.path() / "err";
+  if (!WriteFile(in, options.stdin_text)) return result;
+
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const auto& [name, value] : options.env) {
+    env.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
+  std::fflush(nullptr);  // nothing buffered here is written twice by a fork
+  result.exit_status = internal::Spawn(argv, options.working_directory, in, out, err);
+  result.out = ReadFile(out);
+  result.err = ReadFile(err);
+  return result;
+}
+
+// TargetCommand returns the command line that runs a program built for the
+// target: the program itself, preceded by the emulator when the tests run
+// under one that cannot start a target program by itself (qemu user mode).
+// Under wine a Windows test starts Windows programs directly.
+inline std::vector<std::string> TargetCommand(const std::string& program,
+                                              const std::vector<std::string>& args = {}) {
+  std::vector<std::string> argv;
+#if defined(BREVIMO_TEST_EMULATOR)
+  std::istringstream emulator(BREVIMO_TEST_EMULATOR);
+  for (std::string word; std::getline(emulator, word, ';');) {
+    if (!word.empty()) argv.push_back(word);
+  }
+#endif
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+// HostToolsAvailable tells whether the test can start the host's own
+// programs (reference peers such as sha256sum): not from inside wine.
+inline bool HostToolsAvailable() {
+#if defined(_WIN32)
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace brevimo_test
+
+#endif  // BREVIMO_TESTS_SUPPORT_TEST_SUPPORT_H_
