@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -85,8 +84,12 @@ class ScopedEnv {
 
 // ReadFile returns the bytes of |path|, or "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
+  // Through a string stream: g++ -O3 sees a false null dereference in
+  // std::string's istreambuf_iterator constructor (-Wnull-dereference).
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream contents;
+  if (in) contents << in.rdbuf();
+  return contents.str();
 }
 
 // WriteFile replaces |path| with |contents|; false on failure.
