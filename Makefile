@@ -4,6 +4,7 @@
 #   make run     build and run the scenario (in ./run, which git ignores)
 #   make test    build the release and the sanitizer builds, run every test
 #   make bench   run the benchmarks beside OpenSSL
+#   make bench-file  time brevimo sha256 on a 1 GiB file beside openssl and sha256sum
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
 #   make tidy    run clang-tidy over the sources
 #   make format  apply clang-format (make format-check only checks)
@@ -12,7 +13,7 @@
 FUZZ_SECONDS ?= 60
 PREFIX ?= $(CURDIR)/install
 
-.PHONY: all deps run test test-release test-asan bench fuzz tidy format format-check install clean
+.PHONY: all deps run test test-release test-asan bench bench-file fuzz tidy format format-check install clean
 
 all: run
 
@@ -40,6 +41,10 @@ test-asan: deps build/asan/build.ninja
 bench: deps build/release/build.ninja
 	cmake --build --preset release --target brevimo_bench
 	./build/release/bench/brevimo_bench
+
+bench-file: deps build/release/build.ninja
+	cmake --build --preset release --target brevimo
+	./bench/sha256_file_bench.sh build/release/tool/brevimo
 
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz
