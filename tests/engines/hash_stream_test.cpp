@@ -1,7 +1,6 @@
 // The incremental SHA-256 and HMAC-SHA-256 classes against the one-shot
-// functions, and PBKDF2-HMAC-SHA-256 of any output length against the
-// published vectors, every case through every compression path this machine
-// offers.
+// functions (themselves checked against the published vectors and OpenSSL in
+// hash_test), every case through every compression path this machine offers.
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -23,11 +22,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-std::string Hex(const std::uint8_t* data, std::size_t length) {
-  return brevimo::to_hex(data, length);
+std::string Hex(const crypto::Sha256Digest& digest) {
+  return brevimo::to_hex(digest.data(), digest.size());
 }
-
-std::string Hex(const crypto::Sha256Digest& digest) { return Hex(digest.data(), digest.size()); }
 
 Bytes RandomBytes(std::mt19937& random, std::size_t length) {
   Bytes bytes(length);
@@ -44,9 +41,6 @@ void ForEachPath(Check check) {
     check();
   }
 }
-
-// ---------------------------------------------------------------------------
-// Sha256 and HmacSha256
 
 // Fed in three pieces cut at |first| and |second|, hashing gives the same
 // digest as the one-shot functions, for every pair of cut points. The
@@ -151,78 +145,6 @@ TEST(Sha256StreamTest, MillionAInUnevenPieces) {
     EXPECT_EQ(Hex(sha.finish()),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   });
-}
-
-// ---------------------------------------------------------------------------
-// PBKDF2-HMAC-SHA-256, any output length
-
-TEST(Pbkdf2AnyLengthTest, Rfc7914Vectors) {
-  // RFC 7914, section 11: PBKDF2-HMAC-SHA256 with a 64-byte output.
-  static const struct {
-    std::string password;
-    std::string salt;
-    std::uint32_t iterations;
-    const char* key;
-  } kCases[] = {
-      {"passwd", "salt", 1,
-       "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
-      {"Password", "NaCl", 80000,
-       "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
-       "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
-  };
-  ForEachPath([&] {
-    for (const auto& c : kCases) {
-      SCOPED_TRACE(c.password);
-      const Bytes password = ToBytes(c.password);
-      const Bytes salt = ToBytes(c.salt);
-      std::uint8_t key[64];
-      ASSERT_TRUE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
-                                             salt.size(), c.iterations, key, sizeof(key)));
-      EXPECT_EQ(Hex(key, sizeof(key)), c.key);
-    }
-  });
-}
-
-TEST(Pbkdf2AnyLengthTest, EveryLengthIsAPrefixOfTheLongest) {
-  // RFC 8018 cuts T(1) || T(2) || ... to the length asked for, so a shorter
-  // key is a prefix of a longer one; the first 32 bytes are the one-block
-  // function's.
-  const Bytes password = ToBytes("password");
-  const Bytes salt = ToBytes("salt");
-  ForEachPath([&] {
-    Bytes longest(100);
-    ASSERT_TRUE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
-                                           salt.size(), 3, longest.data(), longest.size()));
-    const crypto::Sha256Digest one_block =
-        crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(), salt.size(), 3);
-    EXPECT_EQ(Hex(longest.data(), 32), Hex(one_block));
-    for (std::size_t length = 1; length < longest.size(); ++length) {
-      Bytes key(length);
-      ASSERT_TRUE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
-                                             salt.size(), 3, key.data(), key.size()));
-      ASSERT_EQ(Hex(key.data(), length), Hex(longest.data(), length)) << length;
-    }
-  });
-}
-
-TEST(Pbkdf2AnyLengthTest, RefusesWithoutWriting) {
-  // RFC 8018, section 5.2: at least one iteration and at most
-  // (2^32 - 1) * 32 bytes of output.
-  constexpr std::uint64_t kOneByteTooLong = 0xffffffffull * 32 + 1;
-  const Bytes password = ToBytes("password");
-  const Bytes salt = ToBytes("salt");
-  std::uint8_t out[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_FALSE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
-                                          salt.size(), 0, out, sizeof(out)));
-  if (kOneByteTooLong <= SIZE_MAX) {  // a 32-bit target cannot even ask
-    EXPECT_FALSE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
-                                            salt.size(), 1, out,
-                                            static_cast<std::size_t>(kOneByteTooLong)));
-  }
-  EXPECT_EQ(Hex(out, sizeof(out)), "0102030405060708");
-  // Nothing asked for: nothing to do, and a null output is fine.
-  EXPECT_TRUE(crypto::pbkdf2_hmac_sha256(nullptr, 0, nullptr, 0, 1, nullptr, 0));
 }
 
 }  // namespace

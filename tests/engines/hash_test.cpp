@@ -1,9 +1,6 @@
 // SHA-256, HMAC-SHA-256 and PBKDF2-HMAC-SHA-256: published known answers and
 // differential checks against OpenSSL, every case through every compression
 // path this machine offers.
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -16,6 +13,7 @@
 #include "brevimo/secure_auth_engine.h"
 #include "engines/hex.h"
 #include "engines/sha256_internal.h"
+#include "support/openssl_reference.h"
 
 namespace {
 
@@ -53,36 +51,15 @@ void ForEachPath(Check check) {
   }
 }
 
-// The references. OpenSSL is given a valid pointer even for empty input.
-std::string OpenSslSha256(const Bytes& data) {
-  static const std::uint8_t kNothing = 0;
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int md_length = 0;
-  EXPECT_EQ(EVP_Digest(data.empty() ? &kNothing : data.data(), data.size(), md, &md_length,
-                       EVP_sha256(), nullptr),
-            1);
-  return brevimo::to_hex(md, md_length);
-}
+// The references, computed by OpenSSL.
+std::string OpenSslSha256(const Bytes& data) { return brevimo_test::OpenSslSha256Hex(data); }
 
 std::string OpenSslHmac(const Bytes& key, const Bytes& message) {
-  static const std::uint8_t kNothing = 0;
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int md_length = 0;
-  EXPECT_NE(HMAC(EVP_sha256(), key.empty() ? &kNothing : key.data(), static_cast<int>(key.size()),
-                 message.empty() ? &kNothing : message.data(), message.size(), md, &md_length),
-            nullptr);
-  return brevimo::to_hex(md, md_length);
+  return brevimo_test::OpenSslHmacSha256Hex(key, message);
 }
 
 std::string OpenSslPbkdf2(const Bytes& password, const Bytes& salt, int iterations) {
-  static const std::uint8_t kNothing = 0;
-  unsigned char key[32];
-  EXPECT_EQ(PKCS5_PBKDF2_HMAC(
-                reinterpret_cast<const char*>(password.empty() ? &kNothing : password.data()),
-                static_cast<int>(password.size()), salt.empty() ? &kNothing : salt.data(),
-                static_cast<int>(salt.size()), iterations, EVP_sha256(), sizeof(key), key),
-            1);
-  return brevimo::to_hex(key, sizeof(key));
+  return brevimo_test::OpenSslPbkdf2Sha256Hex(password, salt, iterations);
 }
 
 // The three ways of feeding a message: whole, from an odd address, and one
@@ -139,6 +116,7 @@ TEST(Sha256Test, Fips180Examples) {
 }
 
 TEST(Sha256Test, PaddingBoundariesAndSplitsAtEveryOffset) {
+  SKIP_WITHOUT_OPENSSL();
   // 55 bytes still take one block with their padding, 56 need two; 63, 64
   // and 65 sit at a block edge; 119/120 and 127/128 repeat that one block on.
   static const std::size_t kLengths[] = {55, 56, 63, 64, 65, 119, 120, 127, 128, 129};
@@ -163,6 +141,7 @@ TEST(Sha256Test, PaddingBoundariesAndSplitsAtEveryOffset) {
 }
 
 TEST(Sha256Test, MatchesOpenSslForEveryLengthUpTo300) {
+  SKIP_WITHOUT_OPENSSL();
   std::mt19937 random(300);
   ForEachPath([&] {
     for (std::size_t length = 0; length <= 300; ++length) {
@@ -176,6 +155,7 @@ TEST(Sha256Test, MatchesOpenSslForEveryLengthUpTo300) {
 }
 
 TEST(Sha256Test, StringFormHashesEveryByteOfTheString) {
+  SKIP_WITHOUT_OPENSSL();
   // No terminator, no trimming: an embedded NUL, blanks and UTF-8 all count.
   static const std::string kInputs[] = {std::string("a\0b", 3), " abc ",
                                         "Rp 5.000.000 \xF0\x9F\x93\xA6", "\n"};
@@ -315,6 +295,7 @@ TEST(HmacSha256Test, KeyBlockRules) {
     const std::string short_mac = mac(key20);
     key20.resize(64, 0);
     EXPECT_EQ(mac(key20), short_mac);
+    if (!brevimo_test::OpenSslAvailable()) return;
     EXPECT_EQ(mac(key64), OpenSslHmac(key64, message));
     EXPECT_EQ(mac(key65), OpenSslHmac(key65, message));
     // An empty message is the inner pad alone.
@@ -324,6 +305,7 @@ TEST(HmacSha256Test, KeyBlockRules) {
 }
 
 TEST(HmacSha256Test, MatchesOpenSslForEveryKeyLengthUpTo200) {
+  SKIP_WITHOUT_OPENSSL();
   std::mt19937 random(200);
   ForEachPath([&] {
     for (std::size_t key_length = 0; key_length <= 200; ++key_length) {
@@ -389,6 +371,7 @@ TEST(Pbkdf2Test, CountsBelowOneActAsOne) {
 }
 
 TEST(Pbkdf2Test, MatchesOpenSslForRandomInputs) {
+  SKIP_WITHOUT_OPENSSL();
   std::mt19937 random(8018);
   ForEachPath([&] {
     for (int round = 0; round < 60; ++round) {

@@ -1,7 +1,3 @@
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <stdlib.h>  // setenv, unsetenv
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "brevimo/secure_auth_engine.h"
+#include "support/openssl_reference.h"
+#include "support/test_support.h"
 
 namespace brevimo {
 namespace {
@@ -22,18 +20,17 @@ constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr char kSecret[] = "VELTAROBREVIMO27";
 
-// ReferenceCode is the code worked out with OpenSSL: HMAC-SHA-256 keyed with
-// the secret text over the counter text, last four bytes big-endian, mod 10^6.
+// ReferenceCode is the code worked out apart from the engine's code path:
+// HMAC-SHA-256 keyed with the secret text over the counter text, last four
+// bytes big-endian, mod 10^6. The MAC comes from OpenSSL where this target has
+// it, else from the engine's HMAC, itself checked against RFC 4231.
 std::string ReferenceCode(const std::string& secret, const std::string& counter_text) {
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int mac_length = 0;
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(counter_text.data()), counter_text.size(), mac,
-       &mac_length);
-  EXPECT_EQ(mac_length, 32u);
-  const std::uint32_t tail = static_cast<std::uint32_t>(mac[28]) << 24 |
-                             static_cast<std::uint32_t>(mac[29]) << 16 |
-                             static_cast<std::uint32_t>(mac[30]) << 8 | mac[31];
+  std::string mac = brevimo_test::OpenSslHmacSha256Hex(
+      brevimo_test::Bytes(secret.begin(), secret.end()),
+      brevimo_test::Bytes(counter_text.begin(), counter_text.end()));
+  if (mac.empty()) mac = SecureAuthEngine::hmac_sha256(secret, counter_text);
+  EXPECT_EQ(mac.size(), 64u);
+  const auto tail = static_cast<std::uint32_t>(std::stoul(mac.substr(56), nullptr, 16));
   char code[8];
   std::snprintf(code, sizeof code, "%06u", tail % 1000000u);
   return code;
@@ -48,32 +45,6 @@ std::int64_t NowSeconds() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-// EnvGuard sets or clears an environment variable and restores it on exit.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) saved_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvGuard() {
-    if (saved_) {
-      setenv(name_, saved_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 TEST(OneTimeCodeTest, CodesMatchReference) {
   static const struct {
@@ -145,15 +116,15 @@ TEST(OneTimeCodeTest, StepBelowOneIsRefused) {
 
 TEST(OneTimeCodeTest, SecretSetting) {
   {
-    EnvGuard env("BREVIMO_TOTP_SECRET", nullptr);
+    brevimo_test::ScopedEnv env("BREVIMO_TOTP_SECRET", std::nullopt);
     EXPECT_EQ(SecureAuthEngine::generate_totp_secret(), kSecret);
   }
   {
-    EnvGuard env("BREVIMO_TOTP_SECRET", "");
+    brevimo_test::ScopedEnv env("BREVIMO_TOTP_SECRET", "");
     EXPECT_EQ(SecureAuthEngine::generate_totp_secret(), kSecret);
   }
   {
-    EnvGuard env("BREVIMO_TOTP_SECRET", "JBSWY3DPEHPK3PXP");
+    brevimo_test::ScopedEnv env("BREVIMO_TOTP_SECRET", "JBSWY3DPEHPK3PXP");
     EXPECT_EQ(SecureAuthEngine::generate_totp_secret(), "JBSWY3DPEHPK3PXP");
   }
 }

@@ -221,7 +221,10 @@ TEST(VerifyTotpTest, RefusesWrongShapesAndParameters) {
   };
   EXPECT_TRUE(verify(code, 8, 30, OtpAlgorithm::kSha256));
   EXPECT_FALSE(verify(code, 8, 30, OtpAlgorithm::kSha1));  // the other hash
-  EXPECT_FALSE(verify(code.substr(2), 6, 30, OtpAlgorithm::kSha256));
+  // The last six digits of an 8-digit code are the 6-digit code, so only
+  // the length tells a code of 8 digits from one of 6.
+  EXPECT_TRUE(verify(code.substr(2), 6, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code, 6, 30, OtpAlgorithm::kSha256));
   EXPECT_FALSE(verify(code.substr(1), 8, 30, OtpAlgorithm::kSha256));
   EXPECT_FALSE(verify(code + "0", 8, 30, OtpAlgorithm::kSha256));
   EXPECT_FALSE(verify("", 8, 30, OtpAlgorithm::kSha256));

@@ -13,6 +13,7 @@
 
 #include "brevimo/secure_auth_engine.h"
 #include "engines/settings.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -46,21 +47,8 @@ void ExpectFresh(const SessionPayload& payload) {
 // The tests run under the built-in key whatever the environment holds; the
 // variable is put back as it was afterwards.
 class SessionTokenTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* value = std::getenv(kKeyVariable)) saved_key_ = value;
-    unsetenv(kKeyVariable);
-  }
-  void TearDown() override {
-    if (saved_key_) {
-      setenv(kKeyVariable, saved_key_->c_str(), 1);
-    } else {
-      unsetenv(kKeyVariable);
-    }
-  }
-
  private:
-  std::optional<std::string> saved_key_;
+  brevimo_test::ScopedEnv key_{kKeyVariable, std::nullopt};
 };
 
 TEST_F(SessionTokenTest, RoundTripsTheFieldsAndLifetime) {
@@ -283,14 +271,14 @@ TEST_F(SessionTokenTest, SigningKeyComesFromTheSetting) {
 
   const std::string under_default =
       SecureAuthEngine::create_session_token("u", "r", "c", kEightHours);
-  ASSERT_EQ(setenv(kKeyVariable, "another_signing_key_for_tests_2031", 1), 0);
+  brevimo_test::SetEnv(kKeyVariable, "another_signing_key_for_tests_2031");
   const std::string under_setting =
       SecureAuthEngine::create_session_token("u", "r", "c", kEightHours);
   EXPECT_TRUE(SecureAuthEngine::verify_session_token(under_setting).valid);
   ExpectFresh(SecureAuthEngine::verify_session_token(under_default));
 
   // An empty setting means the built-in key.
-  ASSERT_EQ(setenv(kKeyVariable, "", 1), 0);
+  brevimo_test::SetEnv(kKeyVariable, "");
   EXPECT_TRUE(SecureAuthEngine::verify_session_token(under_default).valid);
   ExpectFresh(SecureAuthEngine::verify_session_token(under_setting));
 }

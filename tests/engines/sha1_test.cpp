@@ -1,5 +1,7 @@
-// SHA-1 and HMAC-SHA-1: the published known answers.
+// SHA-1 and HMAC-SHA-1: the published known answers, and OpenSSL over many
+// lengths.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 
 #include "brevimo/crypto.h"
 #include "engines/hex.h"
+#include "support/openssl_reference.h"
 
 namespace {
 
@@ -17,6 +20,12 @@ Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 
 std::string Hex(const crypto::Sha1Digest& digest) {
   return brevimo::to_hex(digest.data(), digest.size());
+}
+
+Bytes RandomBytes(std::mt19937& random, std::size_t length) {
+  Bytes bytes(length);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
 }
 
 TEST(Sha1Test, Fips180Examples) {
@@ -87,6 +96,31 @@ TEST(HmacSha1Test, EmptyKeyAndMessage) {
   const Bytes zeros(64, 0);
   EXPECT_EQ(crypto::hmac_sha1_bytes(zeros.data(), zeros.size(), nullptr, 0),
             crypto::hmac_sha1_bytes(nullptr, 0, nullptr, 0));
+}
+
+TEST(Sha1Test, MatchesOpenSslForEveryLengthUpTo300) {
+  SKIP_WITHOUT_OPENSSL();
+  std::mt19937 random(180);
+  for (std::size_t length = 0; length <= 300; ++length) {
+    SCOPED_TRACE(length);
+    const Bytes message = RandomBytes(random, length);
+    ASSERT_EQ(Hex(crypto::sha1_bytes(message.data(), message.size())),
+              brevimo_test::OpenSslSha1Hex(message));
+  }
+}
+
+TEST(HmacSha1Test, MatchesOpenSslForEveryKeyLengthUpTo200) {
+  SKIP_WITHOUT_OPENSSL();
+  std::mt19937 random(2104);
+  for (std::size_t key_length = 0; key_length <= 200; ++key_length) {
+    const std::size_t message_length = (key_length * 37) % 301;  // sweeps 0..300
+    SCOPED_TRACE(testing::Message() << "key " << key_length << ", message " << message_length);
+    const Bytes key = RandomBytes(random, key_length);
+    const Bytes message = RandomBytes(random, message_length);
+    ASSERT_EQ(
+        Hex(crypto::hmac_sha1_bytes(key.data(), key.size(), message.data(), message.size())),
+        brevimo_test::OpenSslHmacSha1Hex(key, message));
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -85,8 +84,15 @@ class ScopedEnv {
 
 // ReadFile returns the bytes of |path|, or "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
+  // Read in blocks: g++ 12 at -O3 warns of a null dereference inside
+  // istreambuf_iterator (-Wnull-dereference), a false alarm.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string contents;
+  char block[4096];
+  while (in.read(block, sizeof(block)) || in.gcount() > 0) {
+    contents.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return contents;
 }
 
 // WriteFile replaces |path| with |contents|; false on failure.
