@@ -82,7 +82,7 @@ TEST(Pbkdf2AnyLengthTest, EveryLengthIsAPrefixOfTheLongest) {
                                            salt.size(), 3, longest.data(), longest.size()));
     const crypto::Sha256Digest one_block =
         crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(), salt.size(), 3);
-    EXPECT_EQ(Hex(longest.data(), 32), Hex(one_block));
+    EXPECT_EQ(Hex(longest.data(), 32), Hex(one_block.data(), one_block.size()));
     for (std::size_t length = 1; length < longest.size(); ++length) {
       Bytes key(length);
       ASSERT_TRUE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
