@@ -84,12 +84,15 @@ class ScopedEnv {
 
 // ReadFile returns the bytes of |path|, or "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
-  // Through a string stream: g++ -O3 sees a false null dereference in
-  // std::string's istreambuf_iterator constructor (-Wnull-dereference).
+  // Read in blocks: g++ 12 at -O3 warns of a null dereference inside
+  // istreambuf_iterator (-Wnull-dereference), a false alarm.
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  if (in) contents << in.rdbuf();
-  return contents.str();
+  std::string contents;
+  char block[4096];
+  while (in.read(block, sizeof(block)) || in.gcount() > 0) {
+    contents.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return contents;
 }
 
 // WriteFile replaces |path| with |contents|; false on failure.
