@@ -15,8 +15,9 @@
 #endif
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>  // needs windows.h first
 #else
 #include <termios.h>
 #include <unistd.h>
