@@ -163,9 +163,12 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
       options, "period", 1, settings.engine_scheme ? kInt32Max : kInt64Max, kDefaultPeriod, error);
   if (!period) return std::nullopt;
   settings.period = *period;
-  if (options.Has("time")) {
-    settings.time = IntegerOption(options, "time", kInt64Min, kInt64Max, 0, error);
-    if (!settings.time) return std::nullopt;
+  if (const std::string* time = options.Value("time")) {
+    settings.time = ParseInteger(*time, kInt64Min, kInt64Max);
+    if (!settings.time) {
+      error = "--time: expected whole seconds since 1970-01-01 00:00:00 UTC, got '" + *time + "'";
+      return std::nullopt;
+    }
   }
 
   // The engine's scheme is fixed at six digits and HMAC-SHA-256.
@@ -279,6 +282,9 @@ ExitStatus RunNew(const Arguments& args) {
   const std::string* account = options->Value("account");
   if (issuer == nullptr || issuer->empty() || account == nullptr || account->empty()) {
     return UsageError(kCommand, "--issuer and --account are required and not empty");
+  }
+  if (issuer->find(':') != std::string::npos || account->find(':') != std::string::npos) {
+    return UsageError(kCommand, "--issuer and --account may not hold ':', the key URI's separator");
   }
   const std::string* png_file = options->Value("png");
   if (png_file != nullptr && !QrCodesSupported()) {

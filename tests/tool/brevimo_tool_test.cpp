@@ -662,7 +662,7 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{"otp", "code"}, "--secret-file is required"},
       {{"otp", "verify", "--secret-file", "good.secret"}, "expected one argument"},
       {{"otp", "new", "--issuer", "Veltaro"}, "--issuer and --account are required"},
-      {{"otp", "new", "--issuer", "A:B", "--account", "x"}, "no valid key URI"},
+      {{"otp", "new", "--issuer", "A:B", "--account", "x"}, "may not hold ':'"},
       {{"password", "verify"}, "expected one argument"},
       {{"password", "hash", "hunter2"}, "unexpected argument 'hunter2'"},
       {{"token", "verify", "a:b:c:1:2.sig"}, "unexpected argument"},
