@@ -2,7 +2,8 @@
 # Times `brevimo sha256` on one large file on tmpfs beside `openssl dgst
 # -sha256` and coreutils `sha256sum`: the three run in turn, in a rotating
 # order, RUNS times each; the table gives the median and the fastest wall
-# time. Then the tool's peak memory on a 1 MiB file and on the large one
+# time, and the median CPU time (user + system), which another load on the
+# machine disturbs less. The goals are checked on the wall medians. Then the tool's peak memory on a 1 MiB file and on the large one
 # (GNU time), which should be the same: it reads in fixed 1 MiB chunks.
 #
 # usage: bench/sha256_file_bench.sh [BREVIMO [SIZE_MIB [RUNS]]]
@@ -17,7 +18,7 @@ size_mib=${2:-1024}
 runs=${3:-9}
 dir=${BENCH_DIR:-/dev/shm}
 
-for program in "$brevimo" openssl sha256sum /usr/bin/time; do
+for program in "$brevimo" openssl sha256sum /usr/bin/time; do  # time: GNU time
   if ! command -v "$program" >/dev/null; then
     echo "sha256_file_bench: $program not found (scripts/install-deps installs the peers)" >&2
     exit 2
@@ -43,32 +44,32 @@ for i in "${!names[@]}"; do
   fi
 done
 
-# Wall time of one run, in seconds, from bash's own clock.
-wall() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  local end=$EPOCHREALTIME
-  echo "$end $start" | awk '{ printf "%.4f\n", $1 - $2 }'
+# One run: "<wall> <cpu>" in seconds (cpu = user + system), from GNU time.
+measure() {
+  /usr/bin/time -f '%e %U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }'
 }
 
-declare -A times
+declare -A walls cpus
 for ((run = 0; run < runs; run++)); do
   for ((k = 0; k < ${#names[@]}; k++)); do
     i=$(((k + run) % ${#names[@]}))
-    times[${names[$i]}]+="$(wall ${commands[$i]} "$big") "
+    read -r wall cpu < <(measure ${commands[$i]} "$big")
+    walls[${names[$i]}]+="$wall "
+    cpus[${names[$i]}]+="$cpu "
   done
 done
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 fastest() { tr ' ' '\n' | grep . | sort -n | head -1; }
 
-echo "SHA-256 of a ${size_mib} MiB file in $dir, $runs runs each (wall time, seconds)"
-printf '%-10s %8s %8s %9s\n' program median fastest "MiB/s"
+echo "SHA-256 of a ${size_mib} MiB file in $dir, $runs runs each (seconds)"
+printf '%-10s %12s %12s %12s %9s\n' program "wall median" "wall fastest" "CPU median" "MiB/s"
 declare -A medians
 for name in "${names[@]}"; do
-  medians[$name]=$(echo "${times[$name]}" | median)
-  printf '%-10s %8.3f %8.3f %9.0f\n' "$name" "${medians[$name]}" \
-    "$(echo "${times[$name]}" | fastest)" "$(echo "$size_mib ${medians[$name]}" | awk '{ print $1 / $2 }')"
+  medians[$name]=$(echo "${walls[$name]}" | median)
+  printf '%-10s %12.2f %12.2f %12.2f %9.0f\n' "$name" "${medians[$name]}" \
+    "$(echo "${walls[$name]}" | fastest)" "$(echo "${cpus[$name]}" | median)" \
+    "$(echo "$size_mib ${medians[$name]}" | awk '{ print $1 / $2 }')"
 done
 
 echo
