@@ -61,7 +61,7 @@ int Finish(ExitStatus status) {
 int main(int argc, char** argv) {
   using brevimo_tool::ReportError;
   try {
-    brevimo_tool::PrepareStandardStreams();
+    const brevimo_tool::StandardStreams streams;
     return brevimo_tool::Finish(brevimo_tool::Run(brevimo_tool::CommandLineArguments(argc, argv)));
   } catch (const std::bad_alloc&) {
     ReportError("out of memory");

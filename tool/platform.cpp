@@ -57,12 +57,28 @@ std::string Narrow(const wchar_t* wide) {
   return text;
 }
 
+// The console settings to put back at the end; 0 when unchanged.
+UINT saved_code_page = 0;
+DWORD saved_output_mode = 0;
+bool output_mode_changed = false;
+
 }  // namespace
 
-void PrepareStandardStreams() {
+StandardStreams::StandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  if (IsTerminal(stdout)) SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stderr), _O_BINARY);
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    const UINT code_page = GetConsoleOutputCP();
+    if (code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) saved_code_page = code_page;
+  }
+}
+
+StandardStreams::~StandardStreams() {
+  std::fflush(stdout);
+  if (saved_code_page != 0) SetConsoleOutputCP(saved_code_page);
+  if (output_mode_changed) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), saved_output_mode);
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -89,7 +105,11 @@ bool EnableColour() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return false;
-  return SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (!SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  saved_output_mode = mode;
+  output_mode_changed = true;
+  return true;
 }
 
 bool RemoveFile(const std::string& utf8_name) { return _wremove(Widen(utf8_name).c_str()) == 0; }
@@ -104,7 +124,10 @@ bool SetEcho(bool on) {
 
 #else  // POSIX
 
-void PrepareStandardStreams() {}  // streams are already binary
+// POSIX streams are binary already. SIGPIPE keeps its default: like other
+// filters, the tool ends quietly when its reader goes away.
+StandardStreams::StandardStreams() = default;
+StandardStreams::~StandardStreams() = default;
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

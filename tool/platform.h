@@ -10,10 +10,18 @@
 
 namespace brevimo_tool {
 
-// PrepareStandardStreams puts standard input and output in binary mode, so
-// that bytes pass unchanged and lines end in "\n" on every platform, and
-// lets a Windows console show UTF-8 output.
-void PrepareStandardStreams();
+// StandardStreams sets up the standard streams for the run: standard input,
+// output and error in binary mode, so that bytes pass unchanged and lines
+// end in "\n" on every platform, and a Windows console showing UTF-8. When
+// it ends it puts back the console settings that it or EnableColour changed
+// (a console outlives the program). One object, in main, for the whole run.
+class StandardStreams {
+ public:
+  StandardStreams();
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+};
 
 // CommandLineArguments returns the arguments after the program name, in
 // UTF-8 (on Windows read from the wide command line, whatever the code page).
