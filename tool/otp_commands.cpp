@@ -124,12 +124,12 @@ struct CodeSettings {
   std::optional<std::int64_t> time;  // absent: now
 };
 
-const OptionSpec kDigitsOption{"digits", true};
-const OptionSpec kAlgorithmOption{"algorithm", true};
-const OptionSpec kPeriodOption{"period", true};
-const OptionSpec kSecretFileOption{"secret-file", true};
-const OptionSpec kTimeOption{"time", true};
-const OptionSpec kSchemeOption{"scheme", true};
+constexpr OptionSpec kDigitsOption{"digits", true};
+constexpr OptionSpec kAlgorithmOption{"algorithm", true};
+constexpr OptionSpec kPeriodOption{"period", true};
+constexpr OptionSpec kSecretFileOption{"secret-file", true};
+constexpr OptionSpec kTimeOption{"time", true};
+constexpr OptionSpec kSchemeOption{"scheme", true};
 
 std::int64_t NowSeconds() {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
