@@ -54,8 +54,8 @@ void DeriveBlock(const internal::Sha256Kernel& kernel, const internal::HmacSha25
 }  // namespace
 
 bool pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
-                        const std::uint8_t* salt, std::size_t salt_length,
-                        std::uint32_t iterations, std::uint8_t* out, std::size_t out_length) {
+                        const std::uint8_t* salt, std::size_t salt_length, std::uint32_t iterations,
+                        std::uint8_t* out, std::size_t out_length) {
   if (iterations < 1 || static_cast<std::uint64_t>(out_length) > kMaxDerivedKeyLength) {
     return false;
   }
