@@ -73,8 +73,8 @@ std::optional<std::string> totp_code(const std::vector<std::uint8_t>& key, std::
 }
 
 bool verify_totp_code(const std::vector<std::uint8_t>& key, std::string_view code,
-                      std::int64_t unix_time, std::int64_t period, std::int32_t window,
-                      int digits, OtpAlgorithm algorithm) {
+                      std::int64_t unix_time, std::int64_t period, std::int32_t window, int digits,
+                      OtpAlgorithm algorithm) {
   if (window < 0 || period < 1 || !ValidDigits(digits) || !ValidAlgorithm(algorithm)) {
     return false;
   }

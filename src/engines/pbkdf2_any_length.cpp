@@ -14,6 +14,30 @@ namespace {
 // The longest derived key RFC 8018 allows: (2^32 - 1) blocks of hLen bytes.
 constexpr std::uint64_t kMaxDerivedKeyLength = 0xffffffffull * kSha256DigestSize;
 
+// IterateU runs |count| iterations of the PBKDF2 loop after the first:
+// U = HMAC(P, U) over the 32-byte U, then T = T XOR U. |u| and |t| are eight
+// host words each, updated in place.
+void IterateU(const internal::Sha256Kernel& kernel, const internal::HmacSha256Key& key,
+              std::uint32_t u[8], std::uint32_t t[8], std::uint64_t count) {
+  // Both the inner and the outer block of such an HMAC are a 32-byte value
+  // followed by the same padding: 0x80, zeros and the length of 96 bytes in
+  // bits. Each compression writes its digest straight into the block the
+  // next one reads: two compressions an iteration and the XOR.
+  constexpr std::uint32_t kPaddedLengthBits = (64 + 32) * 8;
+  std::uint32_t inner_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
+                                   0x80000000, 0, 0, 0, 0, 0, 0, kPaddedLengthBits};
+  std::uint32_t outer_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
+                                   0x80000000, 0, 0, 0, 0, 0, 0, kPaddedLengthBits};
+  std::memcpy(inner_block, u, 8 * sizeof(std::uint32_t));
+  const auto compress = kernel.compress_words;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    compress(key.inner, inner_block, outer_block);  // inner hash of the next U
+    compress(key.outer, outer_block, inner_block);  // the next U
+    for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
+  }
+  std::memcpy(u, inner_block, 8 * sizeof(std::uint32_t));
+}
+
 // DeriveBlock writes T(index) = U1 ^ U2 ^ ... ^ U(iterations) as host words.
 // |salted| is the inner hash already fed the password's inner pad and the
 // salt, shared by every block. REQUIRES: iterations >= 1.
@@ -28,34 +52,18 @@ void DeriveBlock(const internal::Sha256Kernel& kernel, const internal::HmacSha25
   first.Update(index_bytes, sizeof(index_bytes));
   std::uint32_t inner_hash[8];
   first.FinishWords(inner_hash);
+  std::uint32_t u[8];
+  internal::FinishHmacSha256(kernel, key, inner_hash, u);
 
-  // Every later HMAC hashes a 32-byte message after a 64-byte pad, so both
-  // its inner and its outer block are a 32-byte value followed by the same
-  // padding: 0x80, zeros and the length of 96 bytes in bits. Each
-  // compression writes its digest straight into the block the next one
-  // reads: two compressions an iteration and the XOR.
-  constexpr std::uint32_t kPaddedLengthBits = (64 + 32) * 8;
-  std::uint32_t inner_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
-                                   0x80000000, 0, 0, 0, 0, 0, 0, kPaddedLengthBits};
-  std::uint32_t outer_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
-                                   0x80000000, 0, 0, 0, 0, 0, 0, kPaddedLengthBits};
-  std::memcpy(outer_block, inner_hash, sizeof(inner_hash));
-  kernel.compress_words(key.outer, outer_block, inner_block);  // U1
-
-  std::memcpy(t, inner_block, 8 * sizeof(std::uint32_t));
-  const auto compress = kernel.compress_words;
-  for (std::uint32_t i = 1; i < iterations; ++i) {
-    compress(key.inner, inner_block, outer_block);  // inner hash of U(i)
-    compress(key.outer, outer_block, inner_block);  // U(i+1)
-    for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
-  }
+  std::memcpy(t, u, sizeof(u));
+  IterateU(kernel, key, u, t, iterations - 1);
 }
 
 }  // namespace
 
 bool pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
-                        const std::uint8_t* salt, std::size_t salt_length,
-                        std::uint32_t iterations, std::uint8_t* out, std::size_t out_length) {
+                        const std::uint8_t* salt, std::size_t salt_length, std::uint32_t iterations,
+                        std::uint8_t* out, std::size_t out_length) {
   if (iterations < 1 || static_cast<std::uint64_t>(out_length) > kMaxDerivedKeyLength) {
     return false;
   }

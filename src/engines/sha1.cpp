@@ -33,7 +33,7 @@ inline std::uint32_t RoundFunction(int t, std::uint32_t x, std::uint32_t y, std:
 // CompressBlock is FIPS 180-4, section 6.1.2, steps 1 to 4, for one block.
 void CompressBlock(std::uint32_t state[5], const std::uint8_t block[kSha1BlockSize]) {
   std::uint32_t w[80];
-  for (int t = 0; t < 16; ++t) {
+  for (std::size_t t = 0; t < 16; ++t) {
     const std::uint8_t* p = block + 4 * t;
     w[t] = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
   }

@@ -49,10 +49,11 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 
 # --- pkg-config -------------------------------------------------------------
 # A build that knows only `pkg-config --cflags --libs brevimo`, on a tree of
-# its own: the compiler is called directly with those flags.
+# its own: the compiler is called directly with those flags (a GCC-style
+# command line, so not for MSVC).
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf)
-if(NOT PKG_CONFIG_PROGRAM)
-  message(STATUS "pkg-config not found: the pkg-config consumer is skipped")
+if(NOT PKG_CONFIG_PROGRAM OR CXX MATCHES "(^|[/\\])cl(\\.exe)?$")
+  message(STATUS "no pkg-config or no GCC-style compiler: the pkg-config consumer is skipped")
   return()
 endif()
 set(pc_prefix "${WORK_DIR}/pc-prefix")
@@ -77,7 +78,7 @@ endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 separate_arguments(linker_flags UNIX_COMMAND "${LINKER_FLAGS}")
-set(pc_consumer "${WORK_DIR}/pc-consumer${CMAKE_EXECUTABLE_SUFFIX}")
+set(pc_consumer "${WORK_DIR}/pc-consumer${EXE_SUFFIX}")
 execute_process(
   COMMAND ${CXX} ${cxx_flags} -std=c++17 "${SOURCE_DIR}/pkg_config_main.cpp" -o "${pc_consumer}"
           ${pc_flags} ${linker_flags}
@@ -85,7 +86,7 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "building the pkg-config consumer failed")
 endif()
-execute_process(COMMAND "${pc_consumer}" OUTPUT_VARIABLE output RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${pc_consumer}" OUTPUT_VARIABLE output RESULT_VARIABLE status)
 set(expected "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n94287082\n")
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
   message(FATAL_ERROR "pkg-config consumer printed:\n${output}(status ${status})")

@@ -77,7 +77,8 @@ TEST(Sha256StreamTest, EmptyUpdatesAndNullPointers) {
   ForEachPath([&] {
     crypto::Sha256 sha;
     sha.update(nullptr, 0);
-    EXPECT_EQ(Hex(sha.finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Hex(sha.finish()),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     // RFC 4231 test case 2, with empty pieces around the message.
     const Bytes key = ToBytes("Jefe");
     const Bytes message = ToBytes("what do ya want for nothing?");

@@ -60,9 +60,9 @@ TEST(OathtoolTest, TotpCodesMatch) {
     const std::int64_t period = round % 4 == 0 ? 30 : 1 + static_cast<std::int64_t>(random() % 300);
     const auto time = static_cast<std::int64_t>(random() % (std::uint64_t{1} << 35));
     const std::string base32 = otp::base32_encode(secret.data(), secret.size());
-    SCOPED_TRACE(testing::Message() << "secret " << base32 << ", " << otp::algorithm_name(algorithm)
-                                    << ", " << digits << " digits, period " << period << ", time "
-                                    << time);
+    SCOPED_TRACE(testing::Message()
+                 << "secret " << base32 << ", " << otp::algorithm_name(algorithm) << ", " << digits
+                 << " digits, period " << period << ", time " << time);
 
     const std::vector<std::string> expected = RunOathtool(
         {std::string("--totp=") + otp::algorithm_name(algorithm), "--base32",
@@ -73,8 +73,8 @@ TEST(OathtoolTest, TotpCodesMatch) {
       EXPECT_EQ(otp::totp_code(secret, time + k * period, period, digits, algorithm),
                 expected[static_cast<std::size_t>(k)])
           << "step +" << k;
-      EXPECT_TRUE(otp::verify_totp_code(secret, expected[static_cast<std::size_t>(k)], time,
-                                        period, kExtraCodes, digits, algorithm))
+      EXPECT_TRUE(otp::verify_totp_code(secret, expected[static_cast<std::size_t>(k)], time, period,
+                                        kExtraCodes, digits, algorithm))
           << "step +" << k;
     }
   }
@@ -87,8 +87,9 @@ TEST(OathtoolTest, HotpCodesMatch) {
     const std::vector<std::uint8_t> secret = RandomSecret(random);
     const int digits = 6 + round % 3;
     // Small, random and the largest counters (oathtool's HOTP is SHA-1).
-    const std::uint64_t counter =
-        round == 0 ? 0 : round == 1 ? ~std::uint64_t{0} - kExtraCodes : random() >> (round * 7);
+    const std::uint64_t counter = round == 0   ? 0
+                                  : round == 1 ? ~std::uint64_t{0} - kExtraCodes
+                                               : random() >> (round * 7);
     const std::string base32 = otp::base32_encode(secret.data(), secret.size());
     SCOPED_TRACE(testing::Message() << "secret " << base32 << ", counter " << counter);
 

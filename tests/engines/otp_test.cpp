@@ -135,9 +135,9 @@ TEST(TotpTest, Rfc6238AppendixB) {
     const char* sha1;
     const char* sha256;
   } kCases[] = {
-      {59, "94287082", "46119246"},          {1111111109, "07081804", "68084774"},
-      {1111111111, "14050471", "67062674"},  {1234567890, "89005924", "91819424"},
-      {2000000000, "69279037", "90698825"},  {20000000000, "65353130", "77737706"},
+      {59, "94287082", "46119246"},         {1111111109, "07081804", "68084774"},
+      {1111111111, "14050471", "67062674"}, {1234567890, "89005924", "91819424"},
+      {2000000000, "69279037", "90698825"}, {20000000000, "65353130", "77737706"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.time);
@@ -157,9 +157,9 @@ TEST(TotpTest, StepsAndBadParameters) {
   // The step counter is the same HOTP counter: time 59 / 30 is counter 1.
   EXPECT_EQ(code(59, 30, 6), otp::hotp_code(kSha1Secret, 1, 6, OtpAlgorithm::kSha1));
   // Any period from one second, up to the end of time.
-  EXPECT_EQ(code(kInt64Max, 1, 6),
-            otp::hotp_code(kSha1Secret, static_cast<std::uint64_t>(kInt64Max), 6,
-                           OtpAlgorithm::kSha1));
+  EXPECT_EQ(
+      code(kInt64Max, 1, 6),
+      otp::hotp_code(kSha1Secret, static_cast<std::uint64_t>(kInt64Max), 6, OtpAlgorithm::kSha1));
   EXPECT_EQ(code(kInt64Max, kInt64Max, 6), code(1, 1, 6));  // both counter 1
 
   static const struct {
@@ -168,9 +168,12 @@ TEST(TotpTest, StepsAndBadParameters) {
     std::int64_t period;
     int digits;
   } kRefused[] = {
-      {"period 0", 59, 0, 6},        {"negative period", 59, -30, 6},
-      {"5 digits", 59, 30, 5},       {"9 digits", 59, 30, 9},
-      {"before T0", -1, 30, 6},      {"earliest time", kInt64Min, 1, 6},
+      {"period 0", 59, 0, 6},
+      {"negative period", 59, -30, 6},
+      {"5 digits", 59, 30, 5},
+      {"9 digits", 59, 30, 9},
+      {"before T0", -1, 30, 6},
+      {"earliest time", kInt64Min, 1, 6},
       {"lowest period", 59, kInt64Min, 6},
   };
   for (const auto& c : kRefused) {
@@ -199,10 +202,18 @@ TEST(VerifyTotpTest, WindowOfSteps) {
     std::int32_t window;
     bool accepted;
   } kCases[] = {
-      {1111111110, 0, true},  {1111111139, 0, true},  {1111111109, 0, false},
-      {1111111140, 0, false}, {1111111109, 1, true},  {1111111080, 1, true},
-      {1111111079, 1, false}, {1111111140, 1, true},  {1111111169, 1, true},
-      {1111111170, 1, false}, {1111111170, 2, true},  {1111111111, -1, false},
+      {1111111110, 0, true},
+      {1111111139, 0, true},
+      {1111111109, 0, false},
+      {1111111140, 0, false},
+      {1111111109, 1, true},
+      {1111111080, 1, true},
+      {1111111079, 1, false},
+      {1111111140, 1, true},
+      {1111111169, 1, true},
+      {1111111170, 1, false},
+      {1111111170, 2, true},
+      {1111111111, -1, false},
       {1111111111, std::numeric_limits<std::int32_t>::min(), false},
   };
   for (const auto& c : kCases) {
@@ -252,8 +263,7 @@ TEST(VerifyTotpTest, EndsOfTimeStayDefined) {
   const std::string last = *otp::totp_code(kSha1Secret, kInt64Max, 1, 6, OtpAlgorithm::kSha1);
   EXPECT_TRUE(verify(last, kInt64Max, 1, 3));
   EXPECT_TRUE(verify(last, kInt64Max - 2, 1, 3));
-  const std::string last_step = *otp::totp_code(kSha1Secret, kInt64Max, 30, 6,
-                                                OtpAlgorithm::kSha1);
+  const std::string last_step = *otp::totp_code(kSha1Secret, kInt64Max, 30, 6, OtpAlgorithm::kSha1);
   EXPECT_TRUE(verify(last_step, kInt64Max, 30, 2));
   EXPECT_TRUE(verify(first, 0, kInt64Max, 1));  // one step holds all of time
 }
@@ -337,10 +347,14 @@ TEST(AlgorithmNameTest, NamesAndParsing) {
     const char* name;
     std::optional<OtpAlgorithm> parsed;
   } kCases[] = {
-      {"sha1", OtpAlgorithm::kSha1},     {"SHA1", OtpAlgorithm::kSha1},
-      {"Sha256", OtpAlgorithm::kSha256}, {"sha256", OtpAlgorithm::kSha256},
-      {"sha-1", std::nullopt},           {"sha512", std::nullopt},
-      {"", std::nullopt},                {"sha1 ", std::nullopt},
+      {"sha1", OtpAlgorithm::kSha1},
+      {"SHA1", OtpAlgorithm::kSha1},
+      {"Sha256", OtpAlgorithm::kSha256},
+      {"sha256", OtpAlgorithm::kSha256},
+      {"sha-1", std::nullopt},
+      {"sha512", std::nullopt},
+      {"", std::nullopt},
+      {"sha1 ", std::nullopt},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

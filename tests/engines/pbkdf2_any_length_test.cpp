@@ -122,15 +122,14 @@ TEST(Pbkdf2AnyLengthTest, MatchesOpenSslForRandomInputsAndLengths) {
       const Bytes salt = RandomBytes(random, random() % 150);
       const auto iterations = static_cast<std::uint32_t>(1 + random() % 20);
       const std::size_t length = 1 + random() % 100;
-      SCOPED_TRACE(testing::Message() << "password " << password.size() << ", salt "
-                                      << salt.size() << ", c " << iterations << ", length "
-                                      << length);
+      SCOPED_TRACE(testing::Message() << "password " << password.size() << ", salt " << salt.size()
+                                      << ", c " << iterations << ", length " << length);
       Bytes key(length);
       ASSERT_TRUE(crypto::pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
                                              salt.size(), iterations, key.data(), key.size()));
       ASSERT_EQ(Hex(key.data(), key.size()),
-                brevimo_test::OpenSslPbkdf2Sha256Hex(password, salt,
-                                                     static_cast<int>(iterations), length));
+                brevimo_test::OpenSslPbkdf2Sha256Hex(password, salt, static_cast<int>(iterations),
+                                                     length));
     }
   });
 }

@@ -70,7 +70,8 @@ TEST(HmacSha1Test, Rfc2202TestCases) {
       {"case 4",
        {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d,
         0x0e, 0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19},
-       std::string(50, '\xcd'), "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
+       std::string(50, '\xcd'),
+       "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
       {"case 5", Bytes(20, 0x0c), "Test With Truncation", "4c1a03424b55e07fe7f27be1"},
       {"case 6", Bytes(80, 0xaa), "Test Using Larger Than Block-Size Key - Hash Key First",
        "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
@@ -117,9 +118,8 @@ TEST(HmacSha1Test, MatchesOpenSslForEveryKeyLengthUpTo200) {
     SCOPED_TRACE(testing::Message() << "key " << key_length << ", message " << message_length);
     const Bytes key = RandomBytes(random, key_length);
     const Bytes message = RandomBytes(random, message_length);
-    ASSERT_EQ(
-        Hex(crypto::hmac_sha1_bytes(key.data(), key.size(), message.data(), message.size())),
-        brevimo_test::OpenSslHmacSha1Hex(key, message));
+    ASSERT_EQ(Hex(crypto::hmac_sha1_bytes(key.data(), key.size(), message.data(), message.size())),
+              brevimo_test::OpenSslHmacSha1Hex(key, message));
   }
 }
 
