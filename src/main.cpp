@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "brevimo/i18n_engine.h"
 #include "brevimo/procurement_engine.h"
 #include "brevimo/secure_auth_engine.h"
@@ -221,9 +222,10 @@ int main() {
   PrintBanner();
 
   ExecutiveDesktopApp app(kServerUrl);
-  if (!app.Login(kCompanyId, kUserId, ExecutivePassword(), UserRole::DIREKTUR)) {
-    return EXIT_FAILURE;
-  }
+  std::string password = ExecutivePassword();
+  const bool logged_in = app.Login(kCompanyId, kUserId, password, UserRole::DIREKTUR);
+  brevimo::crypto::secure_wipe(password.data(), password.size());
+  if (!logged_in) return EXIT_FAILURE;
 
   app.SyncDataWithServer();
   app.PrintExecutiveDashboardSummary();
