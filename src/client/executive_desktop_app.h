@@ -251,8 +251,13 @@ class ExecutiveDesktopApp {
 
   // Session.
   std::string RoleToString(UserRole role) const;
+  // Login checks the account, its role and the password with the platform.
+  // Every refusal prints the same line and costs the same password
+  // verification. A login as anyone but the live session's own user, role
+  // and company first forgets the synchronised lists and the loaded backup.
   bool Login(const std::string& company_id, const std::string& user_id, const std::string& password,
              UserRole role);
+  // Logout ends the session and forgets its data; the identity stays shown.
   void Logout();
   const UserSession& CurrentSession() const { return session; }
 

@@ -27,7 +27,7 @@ ServerAccount DirectorAccount() {
 // decide the cost, and no password is known to give that key.
 std::string DummyHashFor(const std::vector<ServerAccount>& accounts) {
   constexpr std::string_view kPrefix = "$pbkdf2-sha256$";
-  const std::string kZeros(64, '0');
+  std::string zeros(64, '0');
   std::optional<std::int32_t> largest;
   for (const ServerAccount& account : accounts) {
     const std::string_view stored = account.password_hash;
@@ -37,8 +37,8 @@ std::string DummyHashFor(const std::vector<ServerAccount>& accounts) {
     if (std::from_chars(first, stored.data() + stored.size(), count).ec != std::errc{}) continue;
     if (!largest || count > *largest) largest = count;
   }
-  if (!largest) return kZeros;
-  return std::string(kPrefix) + std::to_string(*largest) + "$" + kZeros + "$" + kZeros;
+  if (!largest) return zeros;
+  return std::string(kPrefix) + std::to_string(*largest) + "$" + zeros + "$" + zeros;
 }
 
 }  // namespace
