@@ -13,6 +13,7 @@
 #include "brevimo/i18n_engine.h"
 #include "brevimo/procurement_engine.h"
 #include "brevimo/secure_auth_engine.h"
+#include "client/console_output.h"
 #include "client/executive_desktop_app.h"
 
 namespace {
@@ -216,16 +217,22 @@ void RunTranslationStage() {
   }
 }
 
+// Exit statuses: the run's report went out whole, the login was refused, or
+// the report could not be written.
+constexpr int kExitLoginFailed = 1;
+constexpr int kExitReportLost = 2;
+
 }  // namespace
 
 int main() {
+  Veltaro::ConsoleOutput console;
   PrintBanner();
 
   ExecutiveDesktopApp app(kServerUrl);
   std::string password = ExecutivePassword();
   const bool logged_in = app.Login(kCompanyId, kUserId, password, UserRole::DIREKTUR);
   brevimo::crypto::secure_wipe(password.data(), password.size());
-  if (!logged_in) return EXIT_FAILURE;
+  if (!logged_in) return kExitLoginFailed;
 
   app.SyncDataWithServer();
   app.PrintExecutiveDashboardSummary();
@@ -245,5 +252,9 @@ int main() {
   RunTranslationStage();
 
   PrintClosing();
+  if (!console.FinishReport()) {
+    std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
+    return kExitReportLost;
+  }
   return EXIT_SUCCESS;
 }
