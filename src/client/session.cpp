@@ -87,10 +87,14 @@ bool ExecutiveDesktopApp::Login(const std::string& company_id, const std::string
     return false;
   }
 
-  // Only the same live session, logging in again, keeps what it holds.
-  const bool same_session = session.is_authenticated && session.company_id == company_id &&
-                            session.user_id == user_id && session.role == role;
-  if (!same_session) ForgetSessionData();
+  // A login as someone else forgets what the live session held. Without a
+  // live session there is nothing of one left: a logout has already
+  // forgotten it, and a backup read offline, before anyone logged in, stays
+  // for whoever logs in.
+  const bool someone_else = session.is_authenticated &&
+                            (session.company_id != company_id || session.user_id != user_id ||
+                             session.role != role);
+  if (someone_else) ForgetSessionData();
 
   const std::string role_text = RoleToString(role);
   session.company_id = company_id;

@@ -418,6 +418,24 @@ TEST(SessionDataTest, NothingOfOneSessionIsSeenByTheNext) {
   }
 }
 
+// Reading a backup needs no login; what was read offline is not some other
+// session's, so the one who logs in next still has it.
+TEST(SessionDataTest, ABackupReadBeforeAnyLoginStaysForTheLogin) {
+  brevimo_test::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string backup = dir.File("backup.json");
+  CapturedOutput output;
+  {
+    ExecutiveDesktopApp writer("http://localhost:3000", TwoCompanyServer());
+    ASSERT_TRUE(writer.Login(kCompany, "dir", "dir-pw", UserRole::DIREKTUR));
+    ASSERT_TRUE(writer.ExportLocalDisasterBackup(backup));
+  }
+  ExecutiveDesktopApp app("http://localhost:3000", TwoCompanyServer());
+  ASSERT_TRUE(app.LoadDisasterBackupFromFile(backup));
+  ASSERT_TRUE(app.Login(kCompany, "hrd", "hrd-pw", UserRole::HRD));
+  EXPECT_TRUE(app.LoadedBackupDump().is_loaded);
+}
+
 // ---------------------------------------------------------------------------
 // Accounts of the simulated platform
 // ---------------------------------------------------------------------------
