@@ -20,6 +20,13 @@ inline constexpr std::size_t kSha256BlockSize = 64;
 
 using Sha256Digest = std::array<std::uint8_t, kSha256DigestSize>;
 
+// secure_wipe overwrites |length| bytes at |data| with zeros, in a way the
+// compiler may not remove even when the memory is never read again: for
+// passwords, keys and pad states about to go out of scope or be freed. It is
+// the one function here that writes to the caller's memory. |data| may be
+// null when |length| is 0.
+void secure_wipe(void* data, std::size_t length);
+
 // sha256_bytes returns the SHA-256 digest of |length| bytes at |data|.
 Sha256Digest sha256_bytes(const std::uint8_t* data, std::size_t length);
 

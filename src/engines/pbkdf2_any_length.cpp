@@ -36,6 +36,8 @@ void IterateU(const internal::Sha256Kernel& kernel, const internal::HmacSha256Ke
     for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
   }
   std::memcpy(u, inner_block, 8 * sizeof(std::uint32_t));
+  secure_wipe(inner_block, sizeof(inner_block));
+  secure_wipe(outer_block, sizeof(outer_block));
 }
 
 // DeriveBlock writes T(index) = U1 ^ U2 ^ ... ^ U(iterations) as host words.
@@ -57,6 +59,9 @@ void DeriveBlock(const internal::Sha256Kernel& kernel, const internal::HmacSha25
 
   std::memcpy(t, u, sizeof(u));
   IterateU(kernel, key, u, t, iterations - 1);
+  secure_wipe(&first, sizeof(first));
+  secure_wipe(inner_hash, sizeof(inner_hash));
+  secure_wipe(u, sizeof(u));
 }
 
 }  // namespace
@@ -69,8 +74,7 @@ bool pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_lengt
   }
   const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
   // The password's pad states and the salt are hashed once for all blocks.
-  const internal::HmacSha256Key key =
-      internal::PrepareHmacSha256Key(kernel, password, password_length);
+  internal::HmacSha256Key key = internal::PrepareHmacSha256Key(kernel, password, password_length);
   internal::Sha256Context salted(key.inner, kSha256BlockSize);
   salted.Update(salt, salt_length);
 
@@ -84,7 +88,12 @@ bool pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_lengt
     std::memcpy(out, block, take);
     out += take;
     out_length -= take;
+    secure_wipe(t, sizeof(t));
+    secure_wipe(block, sizeof(block));
   }
+  // The password's pad states; the derived key is the caller's to clear.
+  secure_wipe(&key, sizeof(key));
+  secure_wipe(&salted, sizeof(salted));
   return true;
 }
 

@@ -142,7 +142,12 @@ Sha1Digest hmac_sha1_bytes(const std::uint8_t* key, std::size_t key_length,
   Sha1Context outer;
   outer.Update(block, sizeof(block));
   outer.Update(inner_hash.data(), inner_hash.size());
-  return outer.Finish();
+  const Sha1Digest mac = outer.Finish();
+  // The pad blocks and the states resumed from them stand for the key.
+  secure_wipe(block, sizeof(block));
+  secure_wipe(&inner, sizeof(inner));
+  secure_wipe(&outer, sizeof(outer));
+  return mac;
 }
 
 }  // namespace crypto

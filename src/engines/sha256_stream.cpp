@@ -9,17 +9,6 @@
 
 namespace brevimo {
 namespace crypto {
-namespace {
-
-// Wipe overwrites |length| bytes at |data| with zeros through a volatile
-// pointer, so that the stores are not dropped as dead.
-void Wipe(void* data, std::size_t length) {
-  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = 0;
-}
-
-}  // namespace
-
 Sha256::Sha256() {
   // The public header reserves room for the internal hasher without seeing
   // it; these hold wherever the hasher is built.
@@ -43,7 +32,7 @@ Sha256& Sha256::operator=(const Sha256& other) {
   return *this;
 }
 
-Sha256::~Sha256() { Wipe(context_, sizeof(context_)); }
+Sha256::~Sha256() { secure_wipe(context_, sizeof(context_)); }
 
 internal::Sha256Context& Sha256::context() {
   return *std::launder(reinterpret_cast<internal::Sha256Context*>(context_));
@@ -70,10 +59,10 @@ HmacSha256::HmacSha256(const std::uint8_t* key, std::size_t key_length) {
       internal::PrepareHmacSha256Key(internal::Sha256ActiveKernel(), key, key_length);
   inner_ = Sha256(states.inner, kSha256BlockSize);
   std::memcpy(outer_, states.outer, sizeof(outer_));
-  Wipe(&states, sizeof(states));
+  secure_wipe(&states, sizeof(states));
 }
 
-HmacSha256::~HmacSha256() { Wipe(outer_, sizeof(outer_)); }
+HmacSha256::~HmacSha256() { secure_wipe(outer_, sizeof(outer_)); }
 
 void HmacSha256::update(const std::uint8_t* data, std::size_t length) {
   inner_.update(data, length);
@@ -88,7 +77,7 @@ Sha256Digest HmacSha256::finish() {
   internal::FinishHmacSha256(internal::Sha256ActiveKernel(), states, inner_hash, words);
   Sha256Digest mac;
   internal::StoreBigEndianWords(words, 8, mac.data());
-  Wipe(&states, sizeof(states));
+  secure_wipe(&states, sizeof(states));
   return mac;
 }
 
