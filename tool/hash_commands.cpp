@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "input.h"
 #include "output.h"
+#include "wipe.h"
 
 namespace brevimo_tool {
 namespace {
@@ -264,11 +265,12 @@ ExitStatus RunHmacSha256(const Arguments& args) {
   const std::string* key_file = options->Value("key-file");
   if (key_file == nullptr) return UsageError("brevimo hmac-sha256", "--key-file is required");
 
-  const std::optional<std::string> key = ReadWholeFile(*key_file, kSecretFileLimit, error);
+  std::optional<std::string> key = ReadWholeFile(*key_file, kSecretFileLimit, error);
   if (!key) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
+  const WipeOnExit wipe_key(*key);
   if (key->empty()) {
     ReportError(*key_file + ": the key is empty");
     return ExitStatus::kBadInput;

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "platform.h"
+#include "wipe.h"
 
 namespace brevimo_tool {
 namespace {
@@ -71,19 +73,26 @@ std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t li
   InputStream stream = Open(name, error);
   if (!stream) return std::nullopt;
   std::string contents;
+  // Small files are keys and secrets: room for all of it at once, so that
+  // no copy is left behind in memory freed by a reallocation.
+  if (limit <= kSecretFileLimit) contents.reserve(limit);
   char chunk[4096];
   errno = 0;
+  bool too_large = false;
   for (;;) {
     const std::size_t count = std::fread(chunk, 1, sizeof(chunk), stream.get());
     if (count > limit - contents.size()) {
-      error = name + ": larger than " + std::to_string(limit) + " bytes";
-      return std::nullopt;
+      too_large = true;
+      break;
     }
     contents.append(chunk, count);
     if (count < sizeof(chunk)) break;
   }
-  if (std::ferror(stream.get()) != 0) {
-    error = ReadError(name);
+  brevimo::crypto::secure_wipe(chunk, sizeof(chunk));
+  if (too_large || std::ferror(stream.get()) != 0) {
+    error =
+        too_large ? name + ": larger than " + std::to_string(limit) + " bytes" : ReadError(name);
+    Wipe(contents);
     return std::nullopt;
   }
   return contents;
@@ -110,6 +119,7 @@ std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
   const bool echo_off = interactive && SetEcho(false);
 
   std::string line;
+  line.reserve(kSecretFileLimit);  // no reallocation leaves a copy of the secret behind
   bool any = false;
   bool too_long = false;
   for (int c = std::getchar(); c != EOF; c = std::getchar()) {
@@ -129,6 +139,7 @@ std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
   if (too_long) {
     error =
         "the line on standard input is longer than " + std::to_string(kSecretFileLimit) + " bytes";
+    Wipe(line);
     return std::nullopt;
   }
   if (!any) {

@@ -31,7 +31,9 @@ bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
 
 // ReadWholeFile returns the bytes of |name| ("-": standard input). Fails,
 // with |error| set to "<name>: <reason>", when the file cannot be read or
-// holds more than |limit| bytes.
+// holds more than |limit| bytes. With a limit of at most kSecretFileLimit
+// the file is taken for a secret: the caller wipes the result when done
+// with it (wipe.h), and no other copy is left.
 std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
                                          std::string& error);
 
@@ -40,10 +42,11 @@ std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t li
 std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error);
 
 // ReadLine returns one line of standard input without its line end ("\n"
-// or "\r\n"). When standard input is a terminal it first writes |prompt| to
-// standard error and reads with echo off (the typed text is a secret).
-// Fails, with |error| set, at the end of input before any character, or on
-// a line longer than kSecretFileLimit.
+// or "\r\n"); nothing after the line is read. When standard input is a
+// terminal it first writes |prompt| to standard error and reads with echo
+// off (the typed text is a secret). Fails, with |error| set, at the end of
+// input before any character, or on a line longer than kSecretFileLimit.
+// The caller wipes the line when done with it (wipe.h).
 std::optional<std::string> ReadLine(const char* prompt, std::string& error);
 
 }  // namespace brevimo_tool

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "platform.h"
 #include "qr_code.h"
+#include "wipe.h"
 
 namespace brevimo_tool {
 namespace {
@@ -182,8 +183,19 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
 }
 
 // Secret is the key of `code` and `verify`: the decoded bytes for the
-// standard codes, the text itself for the engine's.
+// standard codes, the text itself for the engine's. It wipes both when it
+// ends; it moves, never copies.
 struct Secret {
+  Secret() = default;
+  Secret(Secret&&) = default;
+  Secret& operator=(Secret&&) = default;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  ~Secret() {
+    Wipe(bytes);
+    Wipe(text);
+  }
+
   std::vector<std::uint8_t> bytes;
   std::string text;
 };
@@ -197,9 +209,10 @@ std::optional<Secret> ReadSecret(const std::string& file, const CodeSettings& se
     ReportError(error);
     return std::nullopt;
   }
+  const WipeOnExit wipe_text(*text);
   Secret secret;
   if (settings.engine_scheme) {
-    secret.text = std::move(*text);
+    secret.text = *text;
     return secret;
   }
   std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(*text);
@@ -207,11 +220,12 @@ std::optional<Secret> ReadSecret(const std::string& file, const CodeSettings& se
     ReportError(file + ": not Base32 (letters A to Z, digits 2 to 7, spaces, '=' padding)");
     return std::nullopt;
   }
+  const WipeOnExit wipe_bytes(*bytes);
   if (bytes->empty()) {
     ReportError(file + ": the secret is empty");
     return std::nullopt;
   }
-  secret.bytes = std::move(*bytes);
+  secret.bytes = *bytes;
   return secret;
 }
 

@@ -12,6 +12,7 @@
 #include "input.h"
 #include "output.h"
 #include "platform.h"
+#include "wipe.h"
 
 namespace brevimo_tool {
 namespace {
@@ -48,12 +49,17 @@ std::optional<std::string> ReadPassword(bool confirm) {
   std::string error;
   std::optional<std::string> password = ReadLine("Password: ", error);
   if (password && confirm && IsTerminal(stdin)) {
-    const std::optional<std::string> again = ReadLine("Repeat password: ", error);
-    if (again && *again != *password) {
-      ReportError("the two passwords differ");
-      return std::nullopt;
+    std::optional<std::string> again = ReadLine("Repeat password: ", error);
+    const bool same = again && *again == *password;  // the user's own typing, twice
+    if (again) Wipe(*again);
+    if (!same) {
+      Wipe(*password);
+      password.reset();
+      if (again) {
+        ReportError("the two passwords differ");
+        return std::nullopt;
+      }
     }
-    if (!again) password.reset();
   }
   if (!password) ReportError("no password: " + error);
   return password;
@@ -73,8 +79,9 @@ ExitStatus RunHash(const Arguments& args) {
                     kDefaultIterations, error);
   if (!iterations) return UsageError("brevimo password hash", error);
 
-  const std::optional<std::string> password = ReadPassword(/*confirm=*/true);
+  std::optional<std::string> password = ReadPassword(/*confirm=*/true);
   if (!password) return ExitStatus::kBadInput;
+  const WipeOnExit wipe_password(*password);
   Print(SecureAuthEngine::hash_password(*password, static_cast<std::int32_t>(*iterations)) + "\n");
   return ExitStatus::kSuccess;
 }
@@ -86,8 +93,9 @@ ExitStatus RunVerify(const Arguments& args) {
   if (options->operands().size() != 1) {
     return UsageError("brevimo password verify", "expected one argument, the stored hash");
   }
-  const std::optional<std::string> password = ReadPassword(/*confirm=*/false);
+  std::optional<std::string> password = ReadPassword(/*confirm=*/false);
   if (!password) return ExitStatus::kBadInput;
+  const WipeOnExit wipe_password(*password);
   const bool valid = SecureAuthEngine::verify_password(*password, options->operands().front());
   Print(valid ? "valid: yes\n" : "valid: no\n");
   return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;

@@ -65,6 +65,7 @@ bool output_mode_changed = false;
 }  // namespace
 
 StandardStreams::StandardStreams() {
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -126,7 +127,7 @@ bool SetEcho(bool on) {
 
 // POSIX streams are binary already. SIGPIPE keeps its default: like other
 // filters, the tool ends quietly when its reader goes away.
-StandardStreams::StandardStreams() = default;
+StandardStreams::StandardStreams() { std::setvbuf(stdin, nullptr, _IONBF, 0); }
 StandardStreams::~StandardStreams() = default;
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

@@ -12,7 +12,9 @@ namespace brevimo_tool {
 
 // StandardStreams sets up the standard streams for the run: standard input,
 // output and error in binary mode, so that bytes pass unchanged and lines
-// end in "\n" on every platform, and a Windows console showing UTF-8. When
+// end in "\n" on every platform, and a Windows console showing UTF-8.
+// Standard input is unbuffered: the tool reads files in large chunks of its
+// own, and a password line then leaves no copy in a stdio buffer. When
 // it ends it puts back the console settings that it or EnableColour changed
 // (a console outlives the program). One object, in main, for the whole run.
 class StandardStreams {
