@@ -1,5 +1,6 @@
-# Installs the program, the engines library with its public headers, a
-# CMake package so that another project can write
+# Installs the two programs (veltaro_desktop and the brevimo tool), the
+# engines library with its public headers, a CMake package so that another
+# project can write
 #   find_package(Brevimo CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Brevimo::engines)
 # and a pkg-config file for any other build: pkg-config --cflags --libs brevimo
@@ -14,7 +15,7 @@ install(TARGETS brevimo_engines
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS veltaro_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS veltaro_desktop brevimo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/brevimo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT BrevimoTargets

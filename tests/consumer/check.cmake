@@ -11,9 +11,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "install failed: ${status}")
 endif()
-foreach(installed bin/veltaro_desktop${EXE_SUFFIX} include/brevimo/crypto.h
-        include/brevimo/secure_auth_engine.h include/brevimo/procurement_engine.h
-        include/brevimo/i18n_engine.h)
+foreach(installed bin/veltaro_desktop${EXE_SUFFIX} bin/brevimo${EXE_SUFFIX}
+        include/brevimo/crypto.h include/brevimo/secure_auth_engine.h
+        include/brevimo/procurement_engine.h include/brevimo/i18n_engine.h)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
