@@ -91,9 +91,9 @@ bool ExecutiveDesktopApp::Login(const std::string& company_id, const std::string
   // live session there is nothing of one left: a logout has already
   // forgotten it, and a backup read offline, before anyone logged in, stays
   // for whoever logs in.
-  const bool someone_else = session.is_authenticated &&
-                            (session.company_id != company_id || session.user_id != user_id ||
-                             session.role != role);
+  const bool someone_else =
+      session.is_authenticated &&
+      (session.company_id != company_id || session.user_id != user_id || session.role != role);
   if (someone_else) ForgetSessionData();
 
   const std::string role_text = RoleToString(role);
