@@ -92,9 +92,31 @@ static void PortableCompressWords(const std::uint32_t in[8], const std::uint32_t
   std::memcpy(out, state, sizeof(state));
 }
 
+// The 32-byte message of every PBKDF2 HMAC after the first fills half a
+// block; the rest is its padding for a 64-byte pad plus 32 bytes (FIPS 180-4,
+// section 5.1.1): 0x80, zeros, and the length of 768 bits. Each compression
+// writes its digest straight into the first half of the block the next one
+// reads, so the padding is laid out once for the whole derivation.
+static void PortablePbkdf2Iterations(const internal::HmacSha256Key& key, std::uint32_t u[8],
+                                     std::uint32_t t[8], std::uint64_t count) {
+  constexpr std::uint32_t kLengthBits = (64 + 32) * 8;
+  std::uint32_t inner_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
+                                   0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+  std::uint32_t outer_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
+                                   0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+  std::memcpy(inner_block, u, 8 * sizeof(std::uint32_t));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    PortableCompressWords(key.inner, inner_block, outer_block);  // inner hash of U
+    PortableCompressWords(key.outer, outer_block, inner_block);  // the next U
+    for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
+  }
+  std::memcpy(u, inner_block, 8 * sizeof(std::uint32_t));
+}
+
 namespace internal {
 
-const Sha256Kernel kSha256PortableKernel = {PortableCompressBlocks, PortableCompressWords};
+const Sha256Kernel kSha256PortableKernel = {PortableCompressBlocks, PortableCompressWords,
+                                            PortablePbkdf2Iterations};
 
 void StoreBigEndianWords(const std::uint32_t* words, std::size_t count, std::uint8_t* out) {
   for (std::size_t i = 0; i < count; ++i, out += 4) {

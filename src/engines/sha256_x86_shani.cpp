@@ -1,26 +1,26 @@
 // SHA-256 compression on the x86 SHA extensions (SHA-NI, with SSSE3 and
-// SSE4.1), and the CPUID check that says whether this CPU has them.
+// SSE4.1).
 //
-// This is the only source file compiled for a CPU feature (-msha -msse4.1 on
-// GCC and Clang). Nothing here may run before the CPUID check has passed, and
+// Compiled for those features (-msha -msse4.1 on GCC and Clang): nothing here
+// may run before the dispatch has seen them in CPUID (cpu_features.cpp), and
 // the file defines no inline function with external linkage, so no copy built
 // for those features can be picked by the linker for the rest of the program.
 // On other targets, or without those flags, it reduces to a stub that reports
-// the path unavailable.
+// the path absent from this build.
 #include "engines/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__SHA__) && defined(__SSE4_1__)
-#define BREVIMO_SHA256_X86 1
-#include <cpuid.h>
+#define BREVIMO_SHA256_SHANI 1
 #include <immintrin.h>
 #elif defined(_MSC_VER) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
-#define BREVIMO_SHA256_X86 1
+// MSVC offers these intrinsics without any flag.
+#define BREVIMO_SHA256_SHANI 1
 #include <immintrin.h>
 #include <intrin.h>
 #endif
 
-#if defined(BREVIMO_SHA256_X86)
+#if defined(BREVIMO_SHA256_SHANI)
 #include <utility>
 #endif
 
@@ -28,39 +28,9 @@ namespace brevimo {
 namespace crypto {
 namespace internal {
 
-#if defined(BREVIMO_SHA256_X86)
+#if defined(BREVIMO_SHA256_SHANI)
 
 namespace {
-
-// CPUID feature bits (Intel SDM, volume 2, CPUID).
-constexpr unsigned kLeaf1EcxSsse3 = 1u << 9;
-constexpr unsigned kLeaf1EcxSse41 = 1u << 19;
-constexpr unsigned kLeaf7EbxSha = 1u << 29;
-
-bool CpuSupportsShaExtensions() {
-  unsigned leaf1_ecx = 0;
-  unsigned leaf7_ebx = 0;
-#if defined(_MSC_VER) && !defined(__clang__)
-  int info[4] = {0, 0, 0, 0};
-  __cpuidex(info, 0, 0);
-  if (info[0] < 7) return false;  // leaf 7 (structured features) absent
-  __cpuidex(info, 1, 0);
-  leaf1_ecx = static_cast<unsigned>(info[2]);
-  __cpuidex(info, 7, 0);
-  leaf7_ebx = static_cast<unsigned>(info[1]);
-#else
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid_count(1, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  leaf1_ecx = ecx;
-  // __get_cpuid_count fails when the CPU's highest leaf is below 7.
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  leaf7_ebx = ebx;
-#endif
-  // SHA256RNDS2 and friends need the SHA bit; the byte swap of the message
-  // is PSHUFB (SSSE3); the state shuffles use PBLENDW (SSE4.1).
-  return (leaf1_ecx & kLeaf1EcxSsse3) != 0 && (leaf1_ecx & kLeaf1EcxSse41) != 0 &&
-         (leaf7_ebx & kLeaf7EbxSha) != 0;
-}
 
 // The rounds keep the state in two registers, one with the words A, B, E, F
 // and one with C, D, G, H (lane 3 first).
@@ -108,17 +78,9 @@ inline void SixtyFourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4],
   (FourRounds<Q>(abef, cdgh, w), ...);
 }
 
-// CompressOne compresses one block: 64 message bytes (kBigEndianBytes) or
-// 16 host words.
-template <bool kBigEndianBytes>
-inline void CompressOne(__m128i& abef, __m128i& cdgh, const void* block) {
-  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-  const __m128i* in = static_cast<const __m128i*>(block);
-  __m128i w[4];
-  for (int i = 0; i < 4; ++i) {
-    w[i] = _mm_loadu_si128(in + i);
-    if constexpr (kBigEndianBytes) w[i] = _mm_shuffle_epi8(w[i], byte_swap);
-  }
+// Compress runs the 64 rounds on the message words in |w| from the state
+// |abef|, |cdgh| and adds the state in, as one block of FIPS 180-4, 6.2.2.
+inline void Compress(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
   const __m128i abef_in = abef;
   const __m128i cdgh_in = cdgh;
   SixtyFourRounds(abef, cdgh, w, std::make_index_sequence<16>{});
@@ -129,11 +91,15 @@ inline void CompressOne(__m128i& abef, __m128i& cdgh, const void* block) {
 void ShaExtensionsCompressBlocks(std::uint32_t state[8], const std::uint8_t* blocks,
                                  std::size_t count) {
   if (count == 0) return;
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
   __m128i abef;
   __m128i cdgh;
   LoadState(state, abef, cdgh);
-  for (std::size_t i = 0; i < count; ++i) {
-    CompressOne<true>(abef, cdgh, blocks + 64 * i);
+  for (std::size_t i = 0; i < count; ++i, blocks += 64) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(blocks);
+    __m128i w[4];
+    for (int j = 0; j < 4; ++j) w[j] = _mm_shuffle_epi8(_mm_loadu_si128(in + j), byte_swap);
+    Compress(abef, cdgh, w);
   }
   StoreState(abef, cdgh, state);
 }
@@ -144,24 +110,68 @@ void ShaExtensionsCompressWords(const std::uint32_t in[8], const std::uint32_t w
   __m128i abef;
   __m128i cdgh;
   LoadState(in, abef, cdgh);
-  CompressOne<false>(abef, cdgh, words);
+  const __m128i* message = reinterpret_cast<const __m128i*>(words);
+  __m128i w[4];
+  for (int j = 0; j < 4; ++j) w[j] = _mm_loadu_si128(message + j);
+  Compress(abef, cdgh, w);
   StoreState(abef, cdgh, out);
 }
 
-const Sha256Kernel kShaExtensionsKernel = {ShaExtensionsCompressBlocks, ShaExtensionsCompressWords};
+// HashAsMessage returns the first half of the next message block, words H0..H3
+// and H4..H7, from a digest held as |abef|, |cdgh|.
+inline void HashAsMessage(__m128i abef, __m128i cdgh, __m128i& low, __m128i& high) {
+  low = _mm_shuffle_epi32(_mm_unpackhi_epi64(cdgh, abef), 0x1B);   // D C B A -> A B C D
+  high = _mm_shuffle_epi32(_mm_unpacklo_epi64(cdgh, abef), 0x1B);  // H G F E -> E F G H
+}
+
+// The PBKDF2 loop entirely in registers: the two pad states, U and T stay in
+// the rounds' own layout from the first iteration to the last, and the
+// padding of both blocks (a 32-byte message after a 64-byte pad: 0x80, zeros,
+// 768 bits) is set up once. T is XORed in that layout too, since XOR works
+// word by word whatever the order.
+void ShaExtensionsPbkdf2Iterations(const HmacSha256Key& key, std::uint32_t u[8], std::uint32_t t[8],
+                                   std::uint64_t count) {
+  __m128i inner_abef, inner_cdgh, outer_abef, outer_cdgh, u_abef, u_cdgh, t_abef, t_cdgh;
+  LoadState(key.inner, inner_abef, inner_cdgh);
+  LoadState(key.outer, outer_abef, outer_cdgh);
+  LoadState(u, u_abef, u_cdgh);
+  LoadState(t, t_abef, t_cdgh);
+  const __m128i padding_low = _mm_set_epi32(0, 0, 0, static_cast<int>(0x80000000u));
+  const __m128i padding_high = _mm_set_epi32((64 + 32) * 8, 0, 0, 0);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    __m128i w[4] = {_mm_setzero_si128(), _mm_setzero_si128(), padding_low, padding_high};
+    HashAsMessage(u_abef, u_cdgh, w[0], w[1]);
+    __m128i abef = inner_abef;
+    __m128i cdgh = inner_cdgh;
+    Compress(abef, cdgh, w);  // the inner hash of U
+
+    w[2] = padding_low;
+    w[3] = padding_high;
+    HashAsMessage(abef, cdgh, w[0], w[1]);
+    u_abef = outer_abef;
+    u_cdgh = outer_cdgh;
+    Compress(u_abef, u_cdgh, w);  // the next U
+
+    t_abef = _mm_xor_si128(t_abef, u_abef);
+    t_cdgh = _mm_xor_si128(t_cdgh, u_cdgh);
+  }
+  StoreState(u_abef, u_cdgh, u);
+  StoreState(t_abef, t_cdgh, t);
+}
+
+const Sha256Kernel kShaExtensionsKernel = {ShaExtensionsCompressBlocks, ShaExtensionsCompressWords,
+                                           ShaExtensionsPbkdf2Iterations};
 
 }  // namespace
 
-const Sha256Kernel* Sha256X86Kernel() {
-  return CpuSupportsShaExtensions() ? &kShaExtensionsKernel : nullptr;
-}
+const Sha256Kernel* Sha256ShaExtensionsKernel() { return &kShaExtensionsKernel; }
 
-#else  // !BREVIMO_SHA256_X86
+#else  // !BREVIMO_SHA256_SHANI
 
 // Not an x86 build, or one without the SHA-extension flags.
-const Sha256Kernel* Sha256X86Kernel() { return nullptr; }
+const Sha256Kernel* Sha256ShaExtensionsKernel() { return nullptr; }
 
-#endif  // BREVIMO_SHA256_X86
+#endif  // BREVIMO_SHA256_SHANI
 
 }  // namespace internal
 }  // namespace crypto
