@@ -39,7 +39,7 @@ test-asan: deps build/asan/build.ninja
 
 bench: deps build/release/build.ninja
 	cmake --build --preset release --target brevimo_bench
-	./build/release/bench/brevimo_bench
+	./scripts/run-bench build/release/bench/brevimo_bench
 
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz
