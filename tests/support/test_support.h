@@ -85,8 +85,15 @@ class ScopedEnv {
 
 // ReadFile returns the bytes of |path|, or "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
+  // Read in chunks: GCC 12 at -O3 flags istreambuf_iterator with a false
+  // -Wnull-dereference.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string contents;
+  char chunk[4096];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    contents.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  return contents;
 }
 
 // WriteFile replaces |path| with |contents|; false on failure.
