@@ -100,22 +100,34 @@ BREVIMO_SHA256_INLINE __m256i SmallSigma0(__m256i x) {
                           _mm256_srli_epi32(x, 3));
 }
 
-BREVIMO_SHA256_INLINE __m256i SmallSigma1(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(RotrLanes<17>(x), RotrLanes<19>(x)),
-                          _mm256_srli_epi32(x, 10));
+// SmallSigma1OfPair returns sigma1 of words 2p and 2p+1 of each lane of |x|
+// in words 0 and 2 of the lane. Each word is first copied into both halves
+// of a 64-bit element, where a 64-bit shift right is a 32-bit rotation of the
+// low half: ten operations fewer per schedule step than rotating in 32-bit
+// lanes and throwing half of the results away.
+template <int kPair>
+BREVIMO_SHA256_INLINE __m256i SmallSigma1OfPair(__m256i x) {
+  constexpr int kSpread = kPair == 0 ? 0x50 : 0xFA;  // words 0,0,1,1 or 2,2,3,3
+  const __m256i doubled = _mm256_shuffle_epi32(x, kSpread);
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_srli_epi64(doubled, 17), _mm256_srli_epi64(doubled, 19)),
+      _mm256_srli_epi32(doubled, 10));
 }
 
 // NextWords returns W[t..t+3] from the sixteen words before it, oldest
 // first: W[t] = sigma1(W[t-2]) + W[t-7] + sigma0(W[t-15]) + W[t-16].
 BREVIMO_SHA256_INLINE __m256i NextWords(__m256i w0, __m256i w1, __m256i w2, __m256i w3) {
+  // Byte shuffles that move words 0 and 2 of each lane to words 0 and 1, or
+  // to words 2 and 3, and zero the other two (a set top bit gives zero).
+  const __m256i to_low = _mm256_set_epi64x(-1, 0x0b0a090803020100LL, -1, 0x0b0a090803020100LL);
+  const __m256i to_high = _mm256_set_epi64x(0x0b0a090803020100LL, -1, 0x0b0a090803020100LL, -1);
   const __m256i w_minus_15 = _mm256_alignr_epi8(w1, w0, 4);
   const __m256i w_minus_7 = _mm256_alignr_epi8(w3, w2, 4);
   __m256i next = _mm256_add_epi32(_mm256_add_epi32(w0, SmallSigma0(w_minus_15)), w_minus_7);
-  // W[t-2] and W[t-1] are the top half of w3: they give W[t] and W[t+1];
-  // those two then give W[t+2] and W[t+3]. Zeros elsewhere add nothing,
-  // since sigma1(0) = 0.
-  next = _mm256_add_epi32(next, SmallSigma1(_mm256_srli_si256(w3, 8)));
-  return _mm256_add_epi32(next, SmallSigma1(_mm256_slli_si256(next, 8)));
+  // W[t-2] and W[t-1] (words 2 and 3 of w3) give W[t] and W[t+1]; those two
+  // then give W[t+2] and W[t+3].
+  next = _mm256_add_epi32(next, _mm256_shuffle_epi8(SmallSigma1OfPair<1>(w3), to_low));
+  return _mm256_add_epi32(next, _mm256_shuffle_epi8(SmallSigma1OfPair<0>(next), to_high));
 }
 
 // Constants4 returns K[4i..4i+3] in both lanes.
@@ -125,7 +137,7 @@ BREVIMO_SHA256_INLINE __m256i Constants4(int i) {
 
 // ScheduleStore writes K + W for the four words of both blocks.
 BREVIMO_SHA256_INLINE void ScheduleStore(std::uint32_t* wk, int i, __m256i w) {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 8 * i), _mm256_add_epi32(w, Constants4(i)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(wk + 8 * i), _mm256_add_epi32(w, Constants4(i)));
 }
 
 // LoadWords returns message words 4i..4i+3 of |first| (low lane) and
