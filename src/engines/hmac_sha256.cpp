@@ -50,10 +50,9 @@ Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
   const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
   const internal::HmacSha256Key states = internal::PrepareHmacSha256Key(kernel, key, key_length);
 
-  internal::Sha256Context inner(states.inner, kSha256BlockSize);
-  inner.Update(message, message_length);
   std::uint32_t inner_hash[8];
-  inner.FinishWords(inner_hash);
+  std::memcpy(inner_hash, states.inner, sizeof(inner_hash));
+  internal::Sha256HashToEnd(kernel, inner_hash, kSha256BlockSize, message, message_length);
 
   std::uint32_t mac[8];
   internal::FinishHmacSha256(kernel, states, inner_hash, mac);

@@ -183,6 +183,29 @@ void Sha256Context::FinishWords(std::uint32_t digest[8]) {
   std::memcpy(digest, state_, sizeof(state_));
 }
 
+void Sha256HashToEnd(const Sha256Kernel& kernel, std::uint32_t state[8], std::uint64_t bytes_before,
+                     const std::uint8_t* data, std::size_t length) {
+  // The tail: the bytes after the last whole block, and that block too when
+  // the padding would otherwise fit beside the tail in one block alone.
+  std::size_t kept = length % kSha256BlockSize;
+  if (kept < 56 && length >= kSha256BlockSize) kept += kSha256BlockSize;
+  const std::size_t whole = (length - kept) / kSha256BlockSize;
+  if (whole > 0) kernel.compress_blocks(state, data, whole);
+
+  // Append the bit 1, zeros up to 56 bytes modulo 64, then the length in
+  // bits as a 64-bit big-endian integer (lengths wrap modulo 2^64).
+  std::uint8_t tail[2 * kSha256BlockSize] = {};
+  if (kept > 0) std::memcpy(tail, data + (length - kept), kept);
+  tail[kept] = 0x80;
+  const std::size_t tail_blocks = kept < 56 ? 1 : 2;
+  const std::uint64_t bit_length = (bytes_before + length) << 3;
+  std::uint8_t* length_field = tail + tail_blocks * kSha256BlockSize - 8;
+  for (int i = 0; i < 8; ++i) {
+    length_field[i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
+  }
+  kernel.compress_blocks(state, tail, tail_blocks);
+}
+
 void Sha256Context::Finish(std::uint8_t digest[32]) {
   std::uint32_t words[8];
   FinishWords(words);
@@ -192,10 +215,11 @@ void Sha256Context::Finish(std::uint8_t digest[32]) {
 }  // namespace internal
 
 Sha256Digest sha256_bytes(const std::uint8_t* data, std::size_t length) {
-  internal::Sha256Context context;
-  context.Update(data, length);
+  std::uint32_t state[8];
+  std::memcpy(state, kSha256InitialHash, sizeof(state));
+  internal::Sha256HashToEnd(internal::Sha256ActiveKernel(), state, 0, data, length);
   Sha256Digest digest;
-  context.Finish(digest.data());
+  internal::StoreBigEndianWords(state, 8, digest.data());
   return digest;
 }
 

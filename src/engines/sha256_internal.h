@@ -156,6 +156,15 @@ class Sha256Context {
   std::uint64_t length_ = 0;  // bytes hashed so far, modulo 2^64
 };
 
+// Sha256HashToEnd hashes |data| as the last |length| bytes of a message
+// whose first |bytes_before| bytes (a multiple of 64) gave |state|, pads the
+// message (FIPS 180-4, section 5.1.1) and leaves its digest, as host words,
+// in |state|. The last whole block goes to the kernel together with the
+// padding, in one call: a kernel that works on two blocks at once gets both.
+// |data| may be null when |length| is 0.
+void Sha256HashToEnd(const Sha256Kernel& kernel, std::uint32_t state[8], std::uint64_t bytes_before,
+                     const std::uint8_t* data, std::size_t length);
+
 // PrepareHmacSha256Key builds the pad states of |key| (hashed first when
 // longer than the 64-byte block). |key| may be null when |key_length| is 0.
 HmacSha256Key PrepareHmacSha256Key(const Sha256Kernel& kernel, const std::uint8_t* key,
