@@ -3,6 +3,8 @@
 #
 #   make run     build and run the scenario (in ./run, which git ignores)
 #   make test    build the release and the sanitizer builds, run every test
+#   make test-cross  build for Windows (MinGW-w64) and Linux aarch64, run every
+#                test under wine and under qemu-aarch64 -cpu max
 #   make bench   run the benchmarks beside OpenSSL
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
 #   make tidy    run clang-tidy over the sources
@@ -12,7 +14,7 @@
 FUZZ_SECONDS ?= 60
 PREFIX ?= $(CURDIR)/install
 
-.PHONY: all deps run test test-release test-asan bench fuzz tidy format format-check install clean
+.PHONY: all deps run test test-release test-asan test-cross test-windows test-arm64 bench fuzz tidy format format-check install clean
 
 all: run
 
@@ -36,6 +38,16 @@ test-release: deps build/release/build.ninja
 test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
+
+test-cross: test-windows test-arm64
+
+test-windows: deps build/windows/build.ninja
+	cmake --build --preset windows
+	ctest --preset windows
+
+test-arm64: deps build/arm64/build.ninja
+	cmake --build --preset arm64
+	ctest --preset arm64
 
 bench: deps build/release/build.ninja
 	cmake --build --preset release --target brevimo_bench

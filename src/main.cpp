@@ -12,6 +12,7 @@
 #include "brevimo/i18n_engine.h"
 #include "brevimo/procurement_engine.h"
 #include "brevimo/secure_auth_engine.h"
+#include "client/console_output.h"
 #include "client/executive_desktop_app.h"
 
 namespace {
@@ -215,14 +216,20 @@ void RunTranslationStage() {
   }
 }
 
+// Exit statuses: the run's report went out whole, the login was refused, or
+// the report could not be written.
+constexpr int kExitLoginFailed = 1;
+constexpr int kExitReportLost = 2;
+
 }  // namespace
 
 int main() {
+  Veltaro::ConsoleOutput console;
   PrintBanner();
 
   ExecutiveDesktopApp app(kServerUrl);
   if (!app.Login(kCompanyId, kUserId, ExecutivePassword(), UserRole::DIREKTUR)) {
-    return EXIT_FAILURE;
+    return kExitLoginFailed;
   }
 
   app.SyncDataWithServer();
@@ -243,5 +250,9 @@ int main() {
   RunTranslationStage();
 
   PrintClosing();
+  if (!console.FinishReport()) {
+    std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
+    return kExitReportLost;
+  }
   return EXIT_SUCCESS;
 }

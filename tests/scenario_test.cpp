@@ -3,11 +3,6 @@
 // run are written in the golden file as {{NS}} (a nanosecond clock reading),
 // {{CODE}} (the one-time code) and {{SIGNATURE}} (the purchase-order
 // signature); they are matched by pattern and then checked by value.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,19 +15,13 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-
-extern char** environ;
+#include "support/test_support.h"
 
 namespace {
 
 using brevimo::SecureAuthEngine;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using brevimo_test::ReadFile;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -59,61 +48,38 @@ struct DesktopRun {
   int exit_status = -1;
   std::string out;
   std::string err;
-  std::string directory;
+  std::string backup;  // the backup file it left, "" when none
   // Clock readings taken just before the start and just after the end.
   std::int64_t start_ns = 0, end_ns = 0;
 };
 
-// RunDesktop runs the program in a new empty directory with the settings
-// cleared, plus |extra_env| ("NAME=value").
-DesktopRun RunDesktop(const std::vector<std::string>& extra_env) {
-  char pattern[] = "/tmp/veltaro_scenario_XXXXXX";
+constexpr char kBackupName[] = "backup_disaster_recovery_PT_BREVIMO_PALM_01.json";
+
+// RunDesktop runs the program (through the target's emulator, if any) in a
+// new empty directory with its settings cleared, plus |env|.
+DesktopRun RunDesktop(std::vector<std::pair<std::string, std::optional<std::string>>> env = {},
+                      const std::string& stdout_path = "") {
   DesktopRun run;
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) return run;
-  run.directory = dir;
-
-  std::vector<std::string> env_strings;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string var(*entry);
-    if (var.rfind("BREVIMO_", 0) == 0 || var.rfind("VELTARO_", 0) == 0) continue;
-    env_strings.push_back(var);
+  const brevimo_test::TempDir directory("veltaro_scenario_");
+  if (!directory.ok()) return run;
+  brevimo_test::ProcessOptions options;
+  options.working_directory = directory.path().string();
+  options.stdout_path = stdout_path;
+  for (const char* setting : {"VELTARO_EXEC_PASSWORD", "BREVIMO_SESSION_SIGNING_KEY",
+                              "BREVIMO_TOTP_SECRET", "BREVIMO_SHA256_PATH"}) {
+    options.env.emplace_back(setting, std::nullopt);
   }
-  env_strings.insert(env_strings.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> envp;
-  for (std::string& var : env_strings) envp.push_back(var.data());
-  envp.push_back(nullptr);
+  options.env.insert(options.env.end(), env.begin(), env.end());
 
-  // The captured streams sit beside the directory, which stays empty.
-  const std::string out_path = run.directory + ".out";
-  const std::string err_path = run.directory + ".err";
   run.start_ns = Now(1000000000);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-        chdir(run.directory.c_str()) != 0) {
-      _exit(127);
-    }
-    char* const argv[] = {const_cast<char*>(VELTARO_DESKTOP_PATH), nullptr};
-    execve(VELTARO_DESKTOP_PATH, argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const brevimo_test::ProcessResult result =
+      brevimo_test::RunProcess(brevimo_test::TargetCommand(VELTARO_DESKTOP_PATH), options);
   run.end_ns = Now(1000000000);
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
-  std::remove(out_path.c_str());
-  std::remove(err_path.c_str());
+  run.exit_status = result.exit_status;
+  run.out = result.out;
+  run.err = result.err;
+  run.backup = ReadFile(directory.path() / kBackupName);
   return run;
-}
-
-void RemoveRunDirectory(const DesktopRun& run) {
-  std::remove((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str());
-  rmdir(run.directory.c_str());
 }
 
 std::string EscapeForRegex(const std::string& text) {
@@ -186,17 +152,16 @@ Placeholders MatchGolden(const std::string& golden, const std::string& actual) {
 }
 
 TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
-  unsetenv("BREVIMO_TOTP_SECRET");  // the child runs with the built-in secret too
-  const DesktopRun run = RunDesktop({});
-  ASSERT_FALSE(run.directory.empty());
+  // The child runs with the built-in secret; so does the check of its code.
+  const brevimo_test::ScopedEnv builtin_secret("BREVIMO_TOTP_SECRET", std::nullopt);
+  const DesktopRun run = RunDesktop();
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
 
   const Placeholders found = MatchGolden(ReadFile(SCENARIO_GOLDEN_PATH), run.out);
 
   // The backup file: fourteen lines, its id and export time from the clock.
-  const std::vector<std::string> backup =
-      SplitLines(ReadFile(run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json"));
+  const std::vector<std::string> backup = SplitLines(run.backup);
   const std::string backup_golden =
       "{\n"
       "  \"meta\": {\n"
@@ -264,22 +229,25 @@ TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
                                                  std::to_string(ms)) == found.signatures[0];
   }
   EXPECT_TRUE(signature_matches) << found.signatures[0];
-
-  RemoveRunDirectory(run);
 }
 
 TEST(ScenarioTest, WrongPasswordEndsWithStatusOneBeforeSynchronising) {
-  const DesktopRun run = RunDesktop({"VELTARO_EXEC_PASSWORD=not-the-password"});
-  ASSERT_FALSE(run.directory.empty());
+  const DesktopRun run = RunDesktop({{"VELTARO_EXEC_PASSWORD", "not-the-password"}});
   EXPECT_EQ(run.exit_status, 1);
   const std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);
   const std::string banner = golden.substr(0, golden.find("[SUCCESS]"));
   EXPECT_EQ(run.out, banner);
   EXPECT_EQ(run.err, "[ERROR] Login ditolak: kredensial tidak valid.\n");
-  EXPECT_NE(
-      access((run.directory + "/backup_disaster_recovery_PT_BREVIMO_PALM_01.json").c_str(), F_OK),
-      0);
-  RemoveRunDirectory(run);
+  EXPECT_EQ(run.backup, "");
+}
+
+TEST(ScenarioTest, AReportThatCannotBeWrittenEndsWithStatusTwo) {
+  const std::optional<std::string> full = brevimo_test::FullDevicePath();
+  if (!full) GTEST_SKIP() << "no device here on which every write fails";
+  const DesktopRun run = RunDesktop({}, *full);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err, "[ERROR] Laporan tidak dapat ditulis ke standard output.\n");
+  EXPECT_NE(run.backup, "") << "every stage still ran";
 }
 
 }  // namespace

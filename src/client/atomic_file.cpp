@@ -6,61 +6,74 @@
 #include "client/clock.h"
 
 namespace Veltaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// More links than this in a chain is taken as a loop, as the system does.
+constexpr int kMaxSymbolicLinks = 40;
+
+// FileBehindLinks follows |path| through any chain of symbolic links to the
+// file they name, which need not exist yet. Returns "" for a loop.
+std::string FileBehindLinks(const std::string& path) {
+  fs::path current = path;
+  for (int hops = 0; hops <= kMaxSymbolicLinks; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(current, error))) return current.string();
+    const fs::path target = fs::read_symlink(current, error);
+    if (error) return "";
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return "";
+}
+
+}  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 bool AtomicFileWriter::Open(const std::string& target_path) {
-  if (file_ != nullptr || !temp_path_.empty()) return false;
-  target_path_ = target_path;
-  // A name of its own per writer; "x" (exclusive create, C11) makes sure an
-  // unrelated file that happens to carry the name is never truncated.
-  // Binary mode keeps every line end a single line feed on every platform.
-  const std::string temp_path = target_path + NanosecondId(".tmp_");
-  file_ = std::fopen(temp_path.c_str(), "wbx");
-  if (file_ == nullptr) return false;
+  if (file_.is_open() || !temp_path_.empty() || failed_) return false;
+  replaced_path_ = FileBehindLinks(target_path);
+  if (replaced_path_.empty()) return false;
+  // A name of its own per writer, created exclusively, so an unrelated file
+  // that happens to carry the name is never truncated.
+  const std::string temp_path = replaced_path_ + NanosecondId(".tmp_");
+  if (!file_.CreateExclusive(temp_path)) return false;
   temp_path_ = temp_path;
+  // Before any data is written: a backup its owner made private never sits
+  // on the disk readable by others, not even for a moment.
+  if (!file_.CopyModeFrom(replaced_path_)) {
+    Discard();
+    return false;
+  }
   return true;
 }
 
 bool AtomicFileWriter::Write(std::string_view data) {
-  if (file_ == nullptr || failed_) return false;
-  if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) failed_ = true;
+  if (!file_.is_open() || failed_) return false;
+  if (!file_.Write(data)) failed_ = true;
   return !failed_;
 }
 
 bool AtomicFileWriter::Commit() {
-  if (file_ == nullptr || failed_) {
-    Discard();
-    return false;
-  }
-  // Buffered bytes reach the disk only here, so a full disk often shows up
-  // first at the flush or the close rather than at the write.
-  const bool flushed = std::fflush(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed) {
-    Discard();
-    return false;
-  }
-  // std::filesystem::rename replaces an existing target (in one step on
-  // POSIX), where std::rename may refuse to on some platforms.
-  std::error_code error;
-  std::filesystem::rename(temp_path_, target_path_, error);
-  if (error) {
+  // Without the sync a power cut after the move can leave an empty or
+  // missing file on common file systems, where the old one was whole.
+  if (!file_.is_open() || failed_ || !file_.Sync() || !file_.Close() ||
+      !native_file::MoveOver(temp_path_, replaced_path_)) {
     Discard();
     return false;
   }
   temp_path_.clear();
-  return true;
+  // The new name must reach the disk too. The file is already in place
+  // when this fails, but its survival of a power cut is not assured, so
+  // the commit reports the failure.
+  return native_file::SyncDirectoryOf(replaced_path_);
 }
 
 void AtomicFileWriter::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_ = native_file::WritableFile();
   if (!temp_path_.empty()) {
-    std::remove(temp_path_.c_str());
+    native_file::RemoveFile(temp_path_);
     temp_path_.clear();
   }
   failed_ = true;

@@ -1,15 +1,16 @@
 // Reading a disaster-recovery backup back, and the recovery status panel.
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
-#include <memory>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "client/clock.h"
 #include "client/executive_desktop_app.h"
+#include "client/native_file.h"
 
 namespace Veltaro {
 namespace {
@@ -18,29 +19,28 @@ namespace {
 // not worth holding in memory.
 constexpr std::size_t kMaxBackupFileBytes = std::size_t{1} << 20;
 
-enum class ReadOutcome { kRead, kCannotRead, kTooLarge };
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// ReadBackupFile reads the whole of |path| into |contents|, stopping as soon
-// as it holds more than kMaxBackupFileBytes.
-ReadOutcome ReadBackupFile(const std::string& path, std::string* contents) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (file == nullptr) return ReadOutcome::kCannotRead;
-  std::string data;
-  char buffer[4096];
-  while (data.size() <= kMaxBackupFileBytes) {
-    const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-    data.append(buffer, count);
-    if (count < sizeof buffer) break;
-  }
-  // A directory opens on some systems and fails only at the read.
-  if (std::ferror(file.get()) != 0) return ReadOutcome::kCannotRead;
-  if (data.size() > kMaxBackupFileBytes) return ReadOutcome::kTooLarge;
-  *contents = std::move(data);
-  return ReadOutcome::kRead;
+// ParseRejectingDuplicateKeys parses |text| as JSON; a discarded value when
+// it is not JSON or when any object, at any depth, names a key twice. JSON
+// leaves duplicates to the reader, and silently keeping one of two "meta"
+// objects would restore data the file does not plainly say.
+nlohmann::json ParseRejectingDuplicateKeys(const std::string& text) {
+  std::vector<std::set<std::string>> keys_of_open_objects;
+  bool duplicate = false;
+  const auto check = [&](int /*depth*/, nlohmann::json::parse_event_t event,
+                         nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) {
+      keys_of_open_objects.emplace_back();
+    } else if (event == Event::object_end && !keys_of_open_objects.empty()) {
+      keys_of_open_objects.pop_back();
+    } else if (event == Event::key && !keys_of_open_objects.empty()) {
+      duplicate |= !keys_of_open_objects.back().insert(parsed.get<std::string>()).second;
+    }
+    return true;
+  };
+  nlohmann::json parsed = nlohmann::json::parse(text, check, false);
+  if (duplicate) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return parsed;
 }
 
 const nlohmann::json* Member(const nlohmann::json& object, const char* key) {
@@ -75,7 +75,7 @@ bool ReadCount(const nlohmann::json& object, const char* key, std::uint64_t* out
 // ParseBackup fills the identity and counts of |dump| from a backup's text;
 // false, with |dump| partly filled, when the text is not a backup.
 bool ParseBackup(const std::string& text, LocalBackupDump* dump) {
-  const nlohmann::json backup = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json backup = ParseRejectingDuplicateKeys(text);
   if (backup.is_discarded() || !backup.is_object()) return false;
   const nlohmann::json* meta = Member(backup, "meta");
   const nlohmann::json* summary = Member(backup, "summary");
@@ -93,15 +93,18 @@ bool ParseBackup(const std::string& text, LocalBackupDump* dump) {
 
 bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
   std::string text;
-  const ReadOutcome outcome = ReadBackupFile(path, &text);
-  if (outcome == ReadOutcome::kCannotRead) {
+  const native_file::ReadOutcome outcome =
+      native_file::ReadRegularFile(path, kMaxBackupFileBytes, &text);
+  if (outcome == native_file::ReadOutcome::kCannotOpen ||
+      outcome == native_file::ReadOutcome::kReadError) {
     std::cerr << "[ERROR] Gagal membuka file backup Disaster Recovery: " << path << "\n";
     return false;
   }
 
-  // Built aside, so that a refused file leaves the loaded dump as it was.
+  // Built aside, so that a refused file leaves the loaded dump as it was. A
+  // FIFO or a device at the path is refused at once, never waited on.
   LocalBackupDump loaded;
-  if (outcome == ReadOutcome::kTooLarge || !ParseBackup(text, &loaded)) {
+  if (outcome != native_file::ReadOutcome::kRead || !ParseBackup(text, &loaded)) {
     std::cerr << "[ERROR] File backup Disaster Recovery tidak valid: " << path << "\n";
     return false;
   }

@@ -2,14 +2,7 @@
 // backup file name. Every test works in a fresh temporary directory.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +17,9 @@
 
 #include "brevimo/secure_auth_engine.h"
 #include "client/executive_desktop_app.h"
+#include "client/native_file.h"
 #include "support/capture.h"
+#include "support/test_support.h"
 
 namespace Veltaro {
 namespace {
@@ -96,17 +91,13 @@ void ExpectSameDump(const LocalBackupDump& actual, const LocalBackupDump& expect
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veltaro_backup_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(temp_.ok());
+    dir_ = temp_.path().string();
     CapturedOutput quiet;
     ASSERT_TRUE(app.Login(kCompany, "dir", kPassword, UserRole::DIREKTUR)) << quiet.Err();
     ASSERT_TRUE(app.SyncDataWithServer());
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { native_file::SetFileStepHookForTesting(nullptr); }
 
   std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
 
@@ -126,6 +117,7 @@ class BackupTest : public ::testing::Test {
     return app.LoadDisasterBackupFromFile(path);
   }
 
+  brevimo_test::TempDir temp_{"veltaro_backup_"};
   std::string dir_;
   ExecutiveDesktopApp app{"http://localhost:3000", ServerFor(kCompany)};
 };
@@ -237,9 +229,9 @@ TEST(BackupEscapingTest, ExportEscapesTextAndReadsItBack) {
       {"invalid UTF-8 replaced", "PT_\xFF_01", "PT_\xEF\xBF\xBD_01",
        "\"company_id\": \"PT_\xEF\xBF\xBD_01\""},
   };
-  std::string pattern = (fs::temp_directory_path() / "veltaro_escape_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string path = (fs::path(pattern) / "backup.json").string();
+  const brevimo_test::TempDir temp("veltaro_escape_");
+  ASSERT_TRUE(temp.ok());
+  const std::string path = temp.File("backup.json");
 
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -258,8 +250,6 @@ TEST(BackupEscapingTest, ExportEscapesTextAndReadsItBack) {
     ASSERT_TRUE(app.LoadDisasterBackupFromFile(path)) << captured.Err();
     EXPECT_EQ(app.LoadedBackupDump().company_id, c.in_file);
   }
-  std::error_code ignored;
-  fs::remove_all(pattern, ignored);
 }
 
 TEST_F(BackupTest, ExportWithoutLoginIsRefusedAndLeavesTheFileUntouched) {
@@ -300,62 +290,131 @@ TEST_F(BackupTest, ExportOntoADirectoryFailsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
 }
 
-// Writes |text| whole to |fd|; false on failure.
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 TEST_F(BackupTest, ExportOnAFullDiskKeepsTheEarlierBackup) {
   const std::string path = Path("backup.json");
   const std::string earlier = ValidBackupText();
   WriteFile(path, earlier);
 
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    // The child may write no more than 64 bytes to any file, far less than a
-    // backup; a write past that fails with EFBIG instead of a signal.
-    close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    limit.rlim_cur = 64;
-    limit.rlim_max = 64;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-    bool exported = false;
-    std::string out;
-    std::string err;
-    {
-      CapturedOutput captured;
-      exported = app.ExportLocalDisasterBackup(path);
-      out = captured.Out();
-      err = captured.Err();
-    }
-    const bool reported = WriteAll(fds[1], err);
-    _exit(!reported ? 4 : exported ? 1 : !out.empty() ? 2 : 0);
-  }
-
-  close(fds[1]);
-  std::string err;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-    err.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: wrote to stdout, 3/4: setup";
-  EXPECT_EQ(err, "[ERROR] Gagal menulis file backup: " + path + "\n");
+  // The child may write no more than 64 bytes to any file, far less than a
+  // backup. It checks what the export reported and answers with its status.
+  const std::optional<int> status = brevimo_test::RunWithFileSizeLimit(64, [&] {
+    CapturedOutput captured;
+    if (app.ExportLocalDisasterBackup(path)) return 1;
+    if (!captured.Out().empty()) return 2;
+    return captured.Err() == "[ERROR] Gagal menulis file backup: " + path + "\n" ? 0 : 3;
+  });
+  if (!status) GTEST_SKIP() << "no file size limit on this platform; the seam tests cover it";
+  EXPECT_EQ(*status, 0) << "1: reported success, 2: wrote to stdout, 3: wrong error";
   EXPECT_EQ(ReadFile(path), earlier);
   EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
+}
+
+}  // namespace
+
+namespace native_file {
+// Failures name the steps.
+void PrintTo(FileStep step, std::ostream* out) {
+  static const char* const kNames[] = {"create", "copy mode", "write",         "sync file",
+                                       "close",  "replace",   "sync directory"};
+  *out << kNames[static_cast<int>(step)];
+}
+}  // namespace native_file
+
+namespace {
+
+// The steps a durable replacement takes, in order.
+std::vector<native_file::FileStep> DurableSteps() {
+  using native_file::FileStep;
+  std::vector<FileStep> steps = {FileStep::kCreate,   FileStep::kCopyMode, FileStep::kWrite,
+                                 FileStep::kSyncFile, FileStep::kClose,    FileStep::kReplace};
+  if (native_file::kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);
+  return steps;
+}
+
+TEST_F(BackupTest, ExportSyncsTheDataBeforeTheMoveAndTheDirectoryAfter) {
+  std::vector<native_file::FileStep> seen;
+  native_file::SetFileStepHookForTesting([&](native_file::FileStep step) {
+    seen.push_back(step);
+    return true;
+  });
+  CapturedOutput quiet;
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
+  EXPECT_EQ(seen, DurableSteps());
+}
+
+TEST_F(BackupTest, ExportThatFailsAtAnyStepIsAFailure) {
+  using native_file::FileStep;
+  const char* const kCannotOpen = "[ERROR] Gagal membuka file backup tujuan: ";
+  const char* const kCannotWrite = "[ERROR] Gagal menulis file backup: ";
+  const struct {
+    FileStep step;
+    const char* message;
+    bool earlier_kept;  // false: the new file was already in place
+  } kCases[] = {
+      {FileStep::kCreate, kCannotOpen, true},          {FileStep::kCopyMode, kCannotOpen, true},
+      {FileStep::kWrite, kCannotWrite, true},          {FileStep::kSyncFile, kCannotWrite, true},
+      {FileStep::kClose, kCannotWrite, true},          {FileStep::kReplace, kCannotWrite, true},
+      {FileStep::kSyncDirectory, kCannotWrite, false},
+  };
+  const std::string path = Path("backup.json");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.step));
+    if (c.step == FileStep::kSyncDirectory && !native_file::kSyncsDirectory) continue;
+    const std::string earlier = ValidBackupText();
+    WriteFile(path, earlier);
+    native_file::SetFileStepHookForTesting([&](FileStep step) { return step != c.step; });
+    CapturedOutput captured;
+    EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
+    native_file::SetFileStepHookForTesting(nullptr);
+    EXPECT_EQ(captured.Out(), "");
+    EXPECT_EQ(captured.Err(), c.message + path + "\n");
+    EXPECT_EQ(ReadFile(path) == earlier, c.earlier_kept);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"}) << "no temporary file left";
+  }
+}
+
+TEST_F(BackupTest, ReplacementKeepsTheOwnersPermissionBits) {
+  if (!native_file::kCopiesPermissionBits) GTEST_SKIP() << "no permission bits on this platform";
+  const std::string path = Path("backup.json");
+  WriteFile(path, "earlier backup\n");
+  const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(path, kPrivate);
+  CapturedOutput quiet;
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
+  EXPECT_EQ(fs::status(path).permissions(), kPrivate);
+}
+
+TEST_F(BackupTest, NewBackupGetsTheDefaultMode) {
+  WriteFile(Path("plain.txt"), "made the usual way\n");
+  CapturedOutput quiet;
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
+  EXPECT_EQ(fs::status(Path("backup.json")).permissions(),
+            fs::status(Path("plain.txt")).permissions());
+}
+
+TEST_F(BackupTest, ExportThroughASymbolicLinkReplacesTheFileItNames) {
+  ASSERT_TRUE(fs::create_directory(Path("store")));
+  const std::string target = Path("store/backup.json");
+  WriteFile(target, "earlier backup\n");
+  std::error_code error;
+  fs::create_symlink(fs::path("store") / "backup.json", Path("link.json"), error);
+  if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+
+  CapturedOutput captured;
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("link.json"))) << captured.Err();
+  EXPECT_TRUE(fs::is_symlink(Path("link.json")));
+  EXPECT_EQ(fs::read_symlink(Path("link.json")), fs::path("store") / "backup.json");
+  EXPECT_NE(ReadFile(target).find("\"lapor_pak_count\": 1"), std::string::npos);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"link.json", "store"}));
+  EXPECT_EQ(fs::directory_iterator(Path("store"))->path().filename(), "backup.json");
+
+  // A loop of links names no file: nothing is written.
+  fs::create_symlink("loop_b.json", Path("loop_a.json"), error);
+  fs::create_symlink("loop_a.json", Path("loop_b.json"), error);
+  captured.Clear();
+  EXPECT_FALSE(app.ExportLocalDisasterBackup(Path("loop_a.json")));
+  EXPECT_EQ(captured.Err(),
+            "[ERROR] Gagal membuka file backup tujuan: " + Path("loop_a.json") + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -396,6 +455,12 @@ TEST_F(BackupTest, LoadRefusesFilesThatAreNotBackupsAndKeepsTheDump) {
       {"count a boolean", BackupText(Meta("PT"), Counts("true", "1", "1"))},
       {"invalid UTF-8", BackupText(Meta("PT_\xFF"), Counts("1", "1", "1"))},
       {"over 1 MiB", valid + std::string(kMaxBackupBytes, ' ')},
+      {"meta twice", "{\"meta\": {" + Meta("PT_LAIN") + "}, \"meta\": {" + Meta("PT_LAIN") +
+                         "}, \"summary\": {" + Counts("1", "1", "1") + "}}"},
+      {"a key twice in meta",
+       BackupText(Meta("PT_LAIN") + ", \"company_id\": \"PT_LAIN\"", Counts("1", "1", "1"))},
+      {"a key twice deeper",
+       BackupText(Meta("PT_LAIN") + ", \"extra\": [{\"a\": 1, \"a\": 2}]", Counts("1", "1", "1"))},
   };
 
   const std::string good = Path("good.json");
@@ -413,6 +478,17 @@ TEST_F(BackupTest, LoadRefusesFilesThatAreNotBackupsAndKeepsTheDump) {
     EXPECT_EQ(captured.Err(), "[ERROR] File backup Disaster Recovery tidak valid: " + path + "\n");
     ExpectSameDump(app.LoadedBackupDump(), before);
   }
+}
+
+TEST_F(BackupTest, LoadRefusesAFifoAtOnceAndKeepsTheDump) {
+  const std::string path = Path("backup.json");
+  if (!brevimo_test::MakeFifo(path)) GTEST_SKIP() << "no FIFOs on this platform";
+  const LocalBackupDump before = app.LoadedBackupDump();
+  CapturedOutput captured;
+  EXPECT_FALSE(app.LoadDisasterBackupFromFile(path));  // returns: no writer is waited for
+  EXPECT_EQ(captured.Out(), "");
+  EXPECT_EQ(captured.Err(), "[ERROR] File backup Disaster Recovery tidak valid: " + path + "\n");
+  ExpectSameDump(app.LoadedBackupDump(), before);
 }
 
 TEST_F(BackupTest, LoadOfAPathThatCannotBeReadFailsAndKeepsTheDump) {

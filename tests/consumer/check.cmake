@@ -1,6 +1,8 @@
 # Installs the build tree into a scratch prefix, builds the consumer against
-# it with the same compiler and flags, and checks what it prints.
-# Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, CXX, CXX_FLAGS, LINKER_FLAGS.
+# it with the same compiler, flags and toolchain, and checks what it prints,
+# running it through the target's emulator when there is one.
+# Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, CXX, CXX_FLAGS, LINKER_FLAGS,
+# TOOLCHAIN, EMULATOR (a list) and EXE_SUFFIX (the last three may be empty).
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -9,7 +11,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "install failed: ${status}")
 endif()
-foreach(installed bin/veltaro_desktop include/brevimo/crypto.h
+foreach(installed bin/veltaro_desktop${EXE_SUFFIX} include/brevimo/crypto.h
         include/brevimo/secure_auth_engine.h include/brevimo/procurement_engine.h
         include/brevimo/i18n_engine.h)
   if(NOT EXISTS "${prefix}/${installed}")
@@ -17,9 +19,16 @@ foreach(installed bin/veltaro_desktop include/brevimo/crypto.h
   endif()
 endforeach()
 
+# The package is named by its directory: a cross toolchain searches only the
+# target's root, where the scratch prefix is not.
+file(GLOB package_dir "${prefix}/lib*/cmake/Brevimo")
+set(toolchain_args "")
+if(TOOLCHAIN)
+  set(toolchain_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G Ninja
-          "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}"
+          ${toolchain_args} "-DBrevimo_DIR=${package_dir}" "-DCMAKE_CXX_COMPILER=${CXX}"
           "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -30,7 +39,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "building the consumer failed")
 endif()
 
-execute_process(COMMAND "${WORK_DIR}/build/consumer" OUTPUT_VARIABLE output RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${WORK_DIR}/build/consumer${EXE_SUFFIX}"
+                OUTPUT_VARIABLE output RESULT_VARIABLE status)
 set(expected "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\nSecure Login (Zero-Trust)\n")
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
   message(FATAL_ERROR "consumer printed:\n${output}(status ${status})")

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -31,6 +31,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -85,15 +88,11 @@ class ScopedEnv {
 
 // ReadFile returns the bytes of |path|, or "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
-  // Read in chunks: GCC 12 at -O3 flags istreambuf_iterator with a false
-  // -Wnull-dereference.
   std::ifstream in(path, std::ios::binary);
-  std::string contents;
-  char chunk[4096];
-  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
-    contents.append(chunk, static_cast<std::size_t>(in.gcount()));
-  }
-  return contents;
+  if (!in) return "";
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
 }
 
 // WriteFile replaces |path| with |contents|; false on failure.
@@ -137,6 +136,27 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// FullDevicePath names a device on which every write fails for lack of
+// space (Linux's /dev/full), or nothing where there is none.
+inline std::optional<std::string> FullDevicePath() {
+#if defined(__linux__)
+  return std::string("/dev/full");
+#else
+  return std::nullopt;
+#endif
+}
+
+// MakeFifo makes a named pipe (FIFO) at |path|; false where the platform has
+// none (Windows) or it cannot be made.
+inline bool MakeFifo(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return false;
+#else
+  return mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Child processes
 // ---------------------------------------------------------------------------
@@ -148,6 +168,9 @@ struct ProcessOptions {
   std::string working_directory;
   // Variables set (or, with nothing, removed) for the child only.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // When set, the child's standard output goes to this file instead of
+  // being captured (e.g. FullDevicePath()).
+  std::string stdout_path;
 };
 
 struct ProcessResult {
@@ -280,7 +303,9 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   TempDir streams("brevimo_streams_");
   if (!streams.ok() || argv.empty()) return result;
   const std::filesystem::path in = streams.path() / "in";
-  const std::filesystem::path out = streams.path() / "out";
+  const std::filesystem::path out = options.stdout_path.empty()
+                                        ? streams.path() / "out"
+                                        : std::filesystem::path(options.stdout_path);
   const std::filesystem::path err = streams.path() / "err";
   if (!WriteFile(in, options.stdin_text)) return result;
 
@@ -290,9 +315,39 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   }
   std::fflush(nullptr);  // nothing buffered here is written twice by a fork
   result.exit_status = internal::Spawn(argv, options.working_directory, in, out, err);
-  result.out = ReadFile(out);
+  if (options.stdout_path.empty()) result.out = ReadFile(out);
   result.err = ReadFile(err);
   return result;
+}
+
+// RunWithFileSizeLimit runs |body| in a forked child that may write no more
+// than |limit_bytes| to any file: a write past that fails (EFBIG), as on a
+// full disk. Returns what |body| returned (0 to 255), -1 when the child did
+// not exit normally, or nothing where the platform cannot do this (Windows).
+inline std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes,
+                                               const std::function<int()>& body) {
+#if defined(_WIN32)
+  (void)limit_bytes;
+  (void)body;
+  return std::nullopt;
+#else
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
+    rlimit limit{};
+    limit.rlim_cur = limit_bytes;
+    limit.rlim_max = limit_bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 // TargetCommand returns the command line that runs a program built for the
@@ -303,8 +358,8 @@ inline std::vector<std::string> TargetCommand(const std::string& program,
                                               const std::vector<std::string>& args = {}) {
   std::vector<std::string> argv;
 #if defined(BREVIMO_TEST_EMULATOR)
-  std::istringstream emulator(BREVIMO_TEST_EMULATOR);
-  for (std::string word; std::getline(emulator, word, ';');) {
+  std::istringstream emulator(BREVIMO_TEST_EMULATOR);  // words joined by '|'
+  for (std::string word; std::getline(emulator, word, '|');) {
     if (!word.empty()) argv.push_back(word);
   }
 #endif

@@ -1,0 +1,295 @@
+// The file calls of POSIX and of Windows behind native_file.h. Paths are
+// UTF-8 text on every platform; on Windows they are widened for the wide-
+// character API, so names outside the ANSI code page work too.
+#include "client/native_file.h"
+
+#include <utility>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#endif
+
+namespace Veltaro {
+namespace native_file {
+namespace {
+
+FileStepHook& Hook() {
+  static FileStepHook hook;
+  return hook;
+}
+
+// Allowed asks the test hook, if any, whether |step| may run.
+bool Allowed(FileStep step) {
+  const FileStepHook& hook = Hook();
+  return !hook || hook(step);
+}
+
+}  // namespace
+
+void SetFileStepHookForTesting(FileStepHook hook) { Hook() = std::move(hook); }
+
+WritableFile::WritableFile(WritableFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
+  if (this != &other) {
+    CloseNow();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+WritableFile::~WritableFile() { CloseNow(); }
+
+bool WritableFile::is_open() const { return handle_ != -1; }
+
+#if defined(_WIN32)
+
+namespace {
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+HANDLE AsHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// Another process (a reader, an indexer, an antivirus scanner) may hold the
+// old file open for a moment without FILE_SHARE_DELETE. The move is retried
+// for up to about a second in all, then given up.
+constexpr int kReplaceAttempts = 20;
+constexpr DWORD kReplacePauseMilliseconds = 50;
+
+bool IsTransientSharingError(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+bool WritableFile::CreateExclusive(const std::string& path) {
+  if (is_open() || !Allowed(FileStep::kCreate)) return false;
+  // CREATE_NEW fails when the name exists, so no file is ever truncated.
+  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool WritableFile::CopyModeFrom(const std::string& /*path*/) {
+  // Windows files carry ACLs rather than permission bits; a new file takes
+  // the ACL its directory passes on.
+  return is_open() && Allowed(FileStep::kCopyMode);
+}
+
+bool WritableFile::Write(std::string_view data) {
+  if (!is_open() || !Allowed(FileStep::kWrite)) return false;
+  while (!data.empty()) {
+    const DWORD chunk = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_), data.data(), chunk, &written, nullptr) || written == 0) {
+      return false;
+    }
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+bool WritableFile::Sync() {
+  return is_open() && Allowed(FileStep::kSyncFile) && FlushFileBuffers(AsHandle(handle_)) != 0;
+}
+
+bool WritableFile::Close() {
+  if (!is_open()) return true;
+  const bool allowed = Allowed(FileStep::kClose);
+  const bool closed = CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0;
+  return allowed && closed;
+}
+
+void WritableFile::CloseNow() {
+  if (is_open()) CloseHandle(AsHandle(std::exchange(handle_, -1)));
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  if (!Allowed(FileStep::kReplace)) return false;
+  const std::wstring wide_from = Widen(from);
+  const std::wstring wide_to = Widen(to);
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    if (attempt == kReplaceAttempts || !IsTransientSharingError(GetLastError())) return false;
+    Sleep(kReplacePauseMilliseconds);
+  }
+}
+
+bool SyncDirectoryOf(const std::string& /*path*/) { return true; }
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
+
+ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string* contents) {
+  // Every sharing mode: a reader never stands in the way of a writer that
+  // replaces the file. FILE_FLAG_BACKUP_SEMANTICS would open directories; it
+  // is left out, so a directory fails here like a missing file.
+  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ReadOutcome::kCannotOpen;
+  ReadOutcome outcome = ReadOutcome::kRead;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    outcome = ReadOutcome::kNotRegular;
+  } else {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+      DWORD count = 0;
+      if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
+        outcome = ReadOutcome::kReadError;
+        break;
+      }
+      if (count == 0) break;
+      data.append(buffer, count);
+      if (data.size() > max_bytes) {
+        outcome = ReadOutcome::kTooLarge;
+        break;
+      }
+    }
+    if (outcome == ReadOutcome::kRead) *contents = std::move(data);
+  }
+  CloseHandle(file);
+  return outcome;
+}
+
+#else  // POSIX
+
+bool WritableFile::CreateExclusive(const std::string& path) {
+  if (is_open() || !Allowed(FileStep::kCreate)) return false;
+  // O_EXCL never truncates an existing file; the mode is then narrowed by
+  // the process's umask, as for any new file.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool WritableFile::CopyModeFrom(const std::string& path) {
+  if (!is_open() || !Allowed(FileStep::kCopyMode)) return false;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return errno == ENOENT;
+  return fchmod(static_cast<int>(handle_), status.st_mode & 07777) == 0;
+}
+
+bool WritableFile::Write(std::string_view data) {
+  if (!is_open() || !Allowed(FileStep::kWrite)) return false;
+  while (!data.empty()) {
+    const ssize_t written = write(static_cast<int>(handle_), data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool WritableFile::Sync() {
+  if (!is_open() || !Allowed(FileStep::kSyncFile)) return false;
+#if defined(F_FULLFSYNC)
+  // On macOS fsync leaves the data in the drive's cache; F_FULLFSYNC does
+  // not. Some file systems refuse it, and then fsync is the best there is.
+  if (fcntl(static_cast<int>(handle_), F_FULLFSYNC) == 0) return true;
+#endif
+  return fsync(static_cast<int>(handle_)) == 0;
+}
+
+bool WritableFile::Close() {
+  if (!is_open()) return true;
+  const bool allowed = Allowed(FileStep::kClose);
+  // The descriptor is released even when close reports an error, so it is
+  // never closed a second time.
+  const bool closed = close(static_cast<int>(std::exchange(handle_, -1))) == 0;
+  return allowed && closed;
+}
+
+void WritableFile::CloseNow() {
+  if (is_open()) close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  return Allowed(FileStep::kReplace) && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SyncDirectoryOf(const std::string& path) {
+  if (!Allowed(FileStep::kSyncDirectory)) return false;
+  std::string directory = std::filesystem::path(path).parent_path().string();
+  if (directory.empty()) directory = ".";
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string* contents) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer, forever if none comes.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ReadOutcome::kCannotOpen;
+  ReadOutcome outcome = ReadOutcome::kRead;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    outcome = ReadOutcome::kReadError;
+  } else if (S_ISDIR(status.st_mode)) {
+    outcome = ReadOutcome::kCannotOpen;
+  } else if (!S_ISREG(status.st_mode)) {
+    outcome = ReadOutcome::kNotRegular;
+  } else {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(fd, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        outcome = ReadOutcome::kReadError;
+        break;
+      }
+      if (count == 0) break;
+      data.append(buffer, static_cast<std::size_t>(count));
+      if (data.size() > max_bytes) {
+        outcome = ReadOutcome::kTooLarge;
+        break;
+      }
+    }
+    if (outcome == ReadOutcome::kRead) *contents = std::move(data);
+  }
+  close(fd);
+  return outcome;
+}
+
+#endif
+
+}  // namespace native_file
+}  // namespace Veltaro
