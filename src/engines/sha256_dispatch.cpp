@@ -51,7 +51,7 @@ bool CompressesAbc(const Sha256Kernel& kernel) {
 
 bool CompressesTwoBlocks(const Sha256Kernel& kernel) {
   std::uint8_t blocks[128] = {};
-  std::memcpy(blocks, kTwoBlockMessage, 56);
+  for (std::size_t i = 0; i < 56; ++i) blocks[i] = static_cast<std::uint8_t>(kTwoBlockMessage[i]);
   blocks[56] = 0x80;
   blocks[126] = 0x01;  // 448 bits = 0x01c0, big-endian at the end
   blocks[127] = 0xc0;

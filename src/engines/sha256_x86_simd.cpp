@@ -131,12 +131,12 @@ BREVIMO_SHA256_INLINE __m256i NextWords(__m256i w0, __m256i w1, __m256i w2, __m2
 }
 
 // Constants4 returns K[4i..4i+3] in both lanes.
-BREVIMO_SHA256_INLINE __m256i Constants4(int i) {
+BREVIMO_SHA256_INLINE __m256i Constants4(std::size_t i) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(&K[4 * i])));
 }
 
 // ScheduleStore writes K + W for the four words of both blocks.
-BREVIMO_SHA256_INLINE void ScheduleStore(std::uint32_t* wk, int i, __m256i w) {
+BREVIMO_SHA256_INLINE void ScheduleStore(std::uint32_t* wk, std::size_t i, __m256i w) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(wk + 8 * i), _mm256_add_epi32(w, Constants4(i)));
 }
 
@@ -178,7 +178,7 @@ BREVIMO_SHA256_INLINE void CompressPair(State& s, const void* first, const void*
   std::uint32_t bc = b ^ c;
   // Rounds 0..47 of the first block, each group of four beside the schedule
   // of the words sixteen rounds on.
-  for (int i = 0; i < 12; i += 4) {
+  for (std::size_t i = 0; i < 12; i += 4) {
     FourRounds(a, b, c, d, e, f, g, h, bc, wk + 8 * i);
     w0 = NextWords(w0, w1, w2, w3);
     ScheduleStore(wk, i + 4, w0);
@@ -201,7 +201,7 @@ BREVIMO_SHA256_INLINE void CompressPair(State& s, const void* first, const void*
 
   a = s.a, b = s.b, c = s.c, d = s.d, e = s.e, f = s.f, g = s.g, h = s.h;
   bc = b ^ c;
-  for (int i = 0; i < 16; i += 4) {
+  for (std::size_t i = 0; i < 16; i += 4) {
     FourRounds(a, b, c, d, e, f, g, h, bc, wk + 8 * i + 4);
     FourRounds(e, f, g, h, a, b, c, d, bc, wk + 8 * i + 12);
     FourRounds(a, b, c, d, e, f, g, h, bc, wk + 8 * i + 20);
