@@ -23,6 +23,14 @@
 #include <utility>
 #endif
 
+// The round helpers must melt into one straight run of instructions whatever
+// the optimisation level: as calls they would keep the state in memory.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define BREVIMO_SHA256_INLINE __forceinline
+#else
+#define BREVIMO_SHA256_INLINE __attribute__((always_inline)) inline
+#endif
+
 namespace brevimo {
 namespace crypto {
 namespace internal {
@@ -38,11 +46,11 @@ struct State {
   uint32x4_t efgh;
 };
 
-inline State LoadState(const std::uint32_t state[8]) {
+BREVIMO_SHA256_INLINE State LoadState(const std::uint32_t state[8]) {
   return {vld1q_u32(state), vld1q_u32(state + 4)};
 }
 
-inline void StoreState(State s, std::uint32_t state[8]) {
+BREVIMO_SHA256_INLINE void StoreState(State s, std::uint32_t state[8]) {
   vst1q_u32(state, s.abcd);
   vst1q_u32(state + 4, s.efgh);
 }
@@ -50,7 +58,7 @@ inline void StoreState(State s, std::uint32_t state[8]) {
 // FourRounds runs rounds 4Q to 4Q+3 on the schedule words w[Q % 4] and, for
 // the first twelve groups, replaces them with the words sixteen rounds on.
 template <std::size_t Q>
-inline void FourRounds(State& s, uint32x4_t (&w)[4]) {
+BREVIMO_SHA256_INLINE void FourRounds(State& s, uint32x4_t (&w)[4]) {
   const uint32x4_t wk = vaddq_u32(w[Q % 4], vld1q_u32(&K[4 * Q]));
   if constexpr (Q < 12) {
     // W[t..t+3]: W[t-16..] plus sigma0 of W[t-15..] by SHA256SU0, then
@@ -64,12 +72,13 @@ inline void FourRounds(State& s, uint32x4_t (&w)[4]) {
 }
 
 template <std::size_t... Q>
-inline void SixtyFourRounds(State& s, uint32x4_t (&w)[4], std::index_sequence<Q...>) {
+BREVIMO_SHA256_INLINE void SixtyFourRounds(State& s, uint32x4_t (&w)[4],
+                                           std::index_sequence<Q...>) {
   (FourRounds<Q>(s, w), ...);
 }
 
 // Compress runs one block (FIPS 180-4, 6.2.2) on the message words in |w|.
-inline void Compress(State& s, uint32x4_t (&w)[4]) {
+BREVIMO_SHA256_INLINE void Compress(State& s, uint32x4_t (&w)[4]) {
   const State in = s;
   SixtyFourRounds(s, w, std::make_index_sequence<16>{});
   s.abcd = vaddq_u32(s.abcd, in.abcd);

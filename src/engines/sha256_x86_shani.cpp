@@ -24,6 +24,14 @@
 #include <utility>
 #endif
 
+// The round helpers must melt into one straight run of instructions whatever
+// the optimisation level: as calls they would keep the state in memory.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define BREVIMO_SHA256_INLINE __forceinline
+#else
+#define BREVIMO_SHA256_INLINE __attribute__((always_inline)) inline
+#endif
+
 namespace brevimo {
 namespace crypto {
 namespace internal {
@@ -34,7 +42,7 @@ namespace {
 
 // The rounds keep the state in two registers, one with the words A, B, E, F
 // and one with C, D, G, H (lane 3 first).
-inline void LoadState(const std::uint32_t state[8], __m128i& abef, __m128i& cdgh) {
+BREVIMO_SHA256_INLINE void LoadState(const std::uint32_t state[8], __m128i& abef, __m128i& cdgh) {
   const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
   const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
   const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
@@ -43,7 +51,7 @@ inline void LoadState(const std::uint32_t state[8], __m128i& abef, __m128i& cdgh
   cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
 }
 
-inline void StoreState(__m128i abef, __m128i cdgh, std::uint32_t state[8]) {
+BREVIMO_SHA256_INLINE void StoreState(__m128i abef, __m128i cdgh, std::uint32_t state[8]) {
   const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
   const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
   const __m128i dcba = _mm_blend_epi16(feba, dchg, 0xF0);
@@ -55,7 +63,7 @@ inline void StoreState(__m128i abef, __m128i cdgh, std::uint32_t state[8]) {
 // FourRounds runs rounds 4Q to 4Q+3 and advances the message schedule held
 // in w[0..3] (each register four consecutive schedule words).
 template <std::size_t Q>
-inline void FourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
+BREVIMO_SHA256_INLINE void FourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
   __m128i msg =
       _mm_add_epi32(w[Q % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[4 * Q])));
   cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
@@ -73,14 +81,14 @@ inline void FourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
 }
 
 template <std::size_t... Q>
-inline void SixtyFourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4],
-                            std::index_sequence<Q...>) {
+BREVIMO_SHA256_INLINE void SixtyFourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4],
+                                           std::index_sequence<Q...>) {
   (FourRounds<Q>(abef, cdgh, w), ...);
 }
 
 // Compress runs the 64 rounds on the message words in |w| from the state
 // |abef|, |cdgh| and adds the state in, as one block of FIPS 180-4, 6.2.2.
-inline void Compress(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
+BREVIMO_SHA256_INLINE void Compress(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
   const __m128i abef_in = abef;
   const __m128i cdgh_in = cdgh;
   SixtyFourRounds(abef, cdgh, w, std::make_index_sequence<16>{});
@@ -119,9 +127,39 @@ void ShaExtensionsCompressWords(const std::uint32_t in[8], const std::uint32_t w
 
 // HashAsMessage returns the first half of the next message block, words H0..H3
 // and H4..H7, from a digest held as |abef|, |cdgh|.
-inline void HashAsMessage(__m128i abef, __m128i cdgh, __m128i& low, __m128i& high) {
+BREVIMO_SHA256_INLINE void HashAsMessage(__m128i abef, __m128i cdgh, __m128i& low, __m128i& high) {
   low = _mm_shuffle_epi32(_mm_unpackhi_epi64(cdgh, abef), 0x1B);   // D C B A -> A B C D
   high = _mm_shuffle_epi32(_mm_unpacklo_epi64(cdgh, abef), 0x1B);  // H G F E -> E F G H
+}
+
+template <std::size_t... Q>
+BREVIMO_SHA256_INLINE void RoundsAfterTheFirstFour(__m128i& abef, __m128i& cdgh, __m128i (&w)[4],
+                                                   std::index_sequence<Q...>) {
+  (FourRounds<Q + 1>(abef, cdgh, w), ...);
+}
+
+// CompressDigest compresses, from the state |abef|, |cdgh|, the block made of
+// the digest |digest_abef|, |digest_cdgh| and the padding in |w|[2..3]. The
+// first four rounds take W + K straight from the digest's layout (A, B in
+// lanes 3, 2 of ABEF; C, D in lanes 3, 2 of CDGH), one shuffle and one
+// addition after the block before ends; the message words for the schedule
+// are rearranged beside them.
+BREVIMO_SHA256_INLINE void CompressDigest(__m128i& abef, __m128i& cdgh, __m128i digest_abef,
+                                          __m128i digest_cdgh, __m128i (&w)[4]) {
+  const __m128i message_ab =
+      _mm_add_epi32(_mm_shuffle_epi32(digest_abef, 0x0B),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[0])));
+  const __m128i message_cd =
+      _mm_add_epi32(_mm_shuffle_epi32(digest_cdgh, 0x0B),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[2])));
+  HashAsMessage(digest_abef, digest_cdgh, w[0], w[1]);
+  const __m128i abef_in = abef;
+  const __m128i cdgh_in = cdgh;
+  cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message_ab);
+  abef = _mm_sha256rnds2_epu32(abef, cdgh, message_cd);
+  RoundsAfterTheFirstFour(abef, cdgh, w, std::make_index_sequence<15>{});
+  abef = _mm_add_epi32(abef, abef_in);
+  cdgh = _mm_add_epi32(cdgh, cdgh_in);
 }
 
 // The PBKDF2 loop entirely in registers: the two pad states, U and T stay in
@@ -140,17 +178,17 @@ void ShaExtensionsPbkdf2Iterations(const HmacSha256Key& key, std::uint32_t u[8],
   const __m128i padding_high = _mm_set_epi32((64 + 32) * 8, 0, 0, 0);
   for (std::uint64_t i = 0; i < count; ++i) {
     __m128i w[4] = {_mm_setzero_si128(), _mm_setzero_si128(), padding_low, padding_high};
-    HashAsMessage(u_abef, u_cdgh, w[0], w[1]);
     __m128i abef = inner_abef;
     __m128i cdgh = inner_cdgh;
-    Compress(abef, cdgh, w);  // the inner hash of U
+    CompressDigest(abef, cdgh, u_abef, u_cdgh, w);  // the inner hash of U
 
     w[2] = padding_low;
     w[3] = padding_high;
-    HashAsMessage(abef, cdgh, w[0], w[1]);
+    const __m128i inner_hash_abef = abef;
+    const __m128i inner_hash_cdgh = cdgh;
     u_abef = outer_abef;
     u_cdgh = outer_cdgh;
-    Compress(u_abef, u_cdgh, w);  // the next U
+    CompressDigest(u_abef, u_cdgh, inner_hash_abef, inner_hash_cdgh, w);  // the next U
 
     t_abef = _mm_xor_si128(t_abef, u_abef);
     t_cdgh = _mm_xor_si128(t_cdgh, u_cdgh);
