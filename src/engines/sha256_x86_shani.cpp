@@ -62,16 +62,29 @@ BREVIMO_SHA256_INLINE void StoreState(__m128i abef, __m128i cdgh, std::uint32_t 
 
 // FourRounds runs rounds 4Q to 4Q+3 and advances the message schedule held
 // in w[0..3] (each register four consecutive schedule words).
-template <std::size_t Q>
+//
+// Each step of the schedule waits for the one before. In bulk hashing that
+// wait is hidden: the next block's schedule runs during this block's rounds.
+// When the message is the digest just computed (PBKDF2) it is not, and
+// kShortChain takes one instruction off the wait: W[t-4], the one word of
+// W[t-7] that comes from the step before, is added after SHA256MSG2 rather
+// than before (it only reaches the result's last word, which SHA256MSG2 uses
+// for nothing else), at the price of two more instructions.
+template <std::size_t Q, bool kShortChain = false>
 BREVIMO_SHA256_INLINE void FourRounds(__m128i& abef, __m128i& cdgh, __m128i (&w)[4]) {
   __m128i msg =
       _mm_add_epi32(w[Q % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[4 * Q])));
   cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
-  if constexpr (Q >= 3 && Q <= 14) {
+  if constexpr (Q >= 3 && Q <= 14 && !kShortChain) {
     // W[t] for the next register: its sigma0 part came from SHA256MSG1; add
     // W[t-7] and let SHA256MSG2 add sigma1(W[t-2]).
     const __m128i w_minus_7 = _mm_alignr_epi8(w[Q % 4], w[(Q + 3) % 4], 4);
     w[(Q + 1) % 4] = _mm_sha256msg2_epu32(_mm_add_epi32(w[(Q + 1) % 4], w_minus_7), w[Q % 4]);
+  } else if constexpr (Q >= 3 && Q <= 14) {
+    const __m128i w_minus_7_to_5 = _mm_srli_si128(w[(Q + 3) % 4], 4);
+    const __m128i w_minus_4 = _mm_slli_si128(w[Q % 4], 12);
+    w[(Q + 1) % 4] = _mm_add_epi32(
+        _mm_sha256msg2_epu32(_mm_add_epi32(w[(Q + 1) % 4], w_minus_7_to_5), w[Q % 4]), w_minus_4);
   }
   msg = _mm_shuffle_epi32(msg, 0x0E);
   abef = _mm_sha256rnds2_epu32(abef, cdgh, msg);
@@ -135,7 +148,7 @@ BREVIMO_SHA256_INLINE void HashAsMessage(__m128i abef, __m128i cdgh, __m128i& lo
 template <std::size_t... Q>
 BREVIMO_SHA256_INLINE void RoundsAfterTheFirstFour(__m128i& abef, __m128i& cdgh, __m128i (&w)[4],
                                                    std::index_sequence<Q...>) {
-  (FourRounds<Q + 1>(abef, cdgh, w), ...);
+  (FourRounds<Q + 1, true>(abef, cdgh, w), ...);
 }
 
 // CompressDigest compresses, from the state |abef|, |cdgh|, the block made of
