@@ -6,6 +6,7 @@
 #   make test-cross  build for Windows (MinGW-w64) and Linux aarch64, run every
 #                test under wine and under qemu-aarch64 -cpu max
 #   make bench   run the benchmarks beside OpenSSL
+#   make bench-file  time brevimo sha256 on a 1 GiB file beside openssl and sha256sum
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
 #   make tidy    run clang-tidy over the sources
 #   make format  apply clang-format (make format-check only checks)
@@ -14,7 +15,7 @@
 FUZZ_SECONDS ?= 60
 PREFIX ?= $(CURDIR)/install
 
-.PHONY: all deps run test test-release test-asan test-cross test-windows test-arm64 bench fuzz tidy format format-check install clean
+.PHONY: all deps run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz tidy format format-check install clean
 
 all: run
 
@@ -53,6 +54,10 @@ bench: deps build/release/build.ninja
 	cmake --build --preset release --target brevimo_bench
 	./scripts/run-bench build/release/bench/brevimo_bench
 
+bench-file: deps build/release/build.ninja
+	cmake --build --preset release --target brevimo
+	./bench/sha256_file_bench.sh build/release/tool/brevimo
+
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	./scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
@@ -61,10 +66,10 @@ tidy: deps build/release/build.ninja
 	./scripts/run-clang-tidy build/release
 
 format:
-	find include src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 -i
+	find include src tool tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 -i
 
 format-check: deps
-	find include src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
+	find include src tool tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
 
 install: deps build/release/build.ninja
 	cmake --build --preset release

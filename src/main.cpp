@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "brevimo/i18n_engine.h"
 #include "brevimo/procurement_engine.h"
 #include "brevimo/secure_auth_engine.h"
@@ -228,9 +229,10 @@ int main() {
   PrintBanner();
 
   ExecutiveDesktopApp app(kServerUrl);
-  if (!app.Login(kCompanyId, kUserId, ExecutivePassword(), UserRole::DIREKTUR)) {
-    return kExitLoginFailed;
-  }
+  std::string password = ExecutivePassword();
+  const bool logged_in = app.Login(kCompanyId, kUserId, password, UserRole::DIREKTUR);
+  brevimo::crypto::secure_wipe(password.data(), password.size());
+  if (!logged_in) return kExitLoginFailed;
 
   app.SyncDataWithServer();
   app.PrintExecutiveDashboardSummary();

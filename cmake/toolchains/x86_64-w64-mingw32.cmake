@@ -11,6 +11,6 @@ set(CMAKE_RC_COMPILER ${BREVIMO_CROSS_TRIPLE}-windres)
 # Static runtime: the programs need no MinGW DLLs beside them under wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 
 include(${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake)

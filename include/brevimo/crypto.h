@@ -1,9 +1,10 @@
 // Byte-level hash primitives of the Brevimo engines: SHA-256 (FIPS 180-4),
-// HMAC-SHA-256 (RFC 2104) and PBKDF2-HMAC-SHA-256 (RFC 8018).
+// one-shot and incremental, HMAC-SHA-256 (RFC 2104), PBKDF2-HMAC-SHA-256
+// (RFC 8018), and SHA-1 with HMAC-SHA-1 for the standard one-time codes.
 //
 // All functions are pure, allocate nothing on the heap and may run on any
-// number of threads at once. A null pointer is accepted wherever its length
-// is zero.
+// number of threads at once; an incremental object belongs to one thread at a
+// time. A null pointer is accepted wherever its length is zero.
 #ifndef BREVIMO_CRYPTO_H_
 #define BREVIMO_CRYPTO_H_
 
@@ -18,6 +19,13 @@ inline constexpr std::size_t kSha256DigestSize = 32;
 inline constexpr std::size_t kSha256BlockSize = 64;
 
 using Sha256Digest = std::array<std::uint8_t, kSha256DigestSize>;
+
+// secure_wipe overwrites |length| bytes at |data| with zeros, in a way the
+// compiler may not remove even when the memory is never read again: for
+// passwords, keys and pad states about to go out of scope or be freed. It is
+// the one function here that writes to the caller's memory. |data| may be
+// null when |length| is 0.
+void secure_wipe(void* data, std::size_t length);
 
 // sha256_bytes returns the SHA-256 digest of |length| bytes at |data|.
 Sha256Digest sha256_bytes(const std::uint8_t* data, std::size_t length);
@@ -34,6 +42,106 @@ Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
 Sha256Digest pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
                                 const std::uint8_t* salt, std::size_t salt_length,
                                 std::int64_t iterations);
+
+// pbkdf2_hmac_sha256 writes the first |out_length| bytes of PBKDF2 with
+// HMAC-SHA-256 (RFC 8018, section 5.2) to |out|, any length. Returns false,
+// writing nothing, when |iterations| is below 1 or |out_length| is above the
+// RFC's limit of (2^32 - 1) * 32 bytes. Each 32-byte block of output costs
+// |iterations| HMACs.
+bool pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
+                        const std::uint8_t* salt, std::size_t salt_length, std::uint32_t iterations,
+                        std::uint8_t* out, std::size_t out_length);
+
+namespace internal {
+class Sha256Context;
+}  // namespace internal
+
+// Sha256 hashes a message given in pieces: update any number of times, then
+// finish once. It runs as fast as sha256_bytes: whole blocks are compressed
+// straight from the caller's memory with the fastest compression this CPU
+// offers. An object may be copied to hash several messages that share a
+// prefix.
+class Sha256 {
+ public:
+  // Starts an empty message.
+  Sha256();
+  Sha256(const Sha256& other);
+  Sha256& operator=(const Sha256& other);
+  // The destructor wipes the hash state.
+  ~Sha256();
+
+  // update appends |length| bytes at |data|. |data| may be null when
+  // |length| is 0.
+  void update(const std::uint8_t* data, std::size_t length);
+
+  // finish returns the digest of everything given to update. The object must
+  // not be updated or finished again after: that gives a meaningless digest
+  // (never undefined behaviour).
+  Sha256Digest finish();
+
+ private:
+  friend class HmacSha256;
+
+  // Resumes from |state|, the hash state after |bytes_so_far| bytes, a
+  // multiple of 64.
+  Sha256(const std::uint32_t state[8], std::uint64_t bytes_so_far);
+  // finish_words is finish with the digest as eight host words H0..H7.
+  void finish_words(std::uint32_t digest[8]);
+
+  internal::Sha256Context& context();
+  const internal::Sha256Context& context() const;
+
+  // The engines' internal hasher lives here, in place: no heap, and this
+  // header needs none of the private ones. sha256_stream.cpp checks that it
+  // fits.
+  static constexpr std::size_t kContextSize = 128;
+  alignas(8) unsigned char context_[kContextSize];
+};
+
+// HmacSha256 computes HMAC-SHA-256 (RFC 2104) of a message given in pieces
+// under a key given at construction: any length, a key longer than the
+// 64-byte block is hashed first. The key is padded and compressed once, so a
+// copy made right after construction MACs many messages under one key
+// cheaply.
+class HmacSha256 {
+ public:
+  // |key| may be null when |key_length| is 0.
+  HmacSha256(const std::uint8_t* key, std::size_t key_length);
+  HmacSha256(const HmacSha256& other) = default;
+  HmacSha256& operator=(const HmacSha256& other) = default;
+  // The destructor wipes the key-derived state.
+  ~HmacSha256();
+
+  // update appends |length| bytes of message. |data| may be null when
+  // |length| is 0.
+  void update(const std::uint8_t* data, std::size_t length);
+
+  // finish returns the MAC of everything given to update. The object must
+  // not be updated or finished again after.
+  Sha256Digest finish();
+
+ private:
+  Sha256 inner_;            // resumed after the inner pad block
+  std::uint32_t outer_[8];  // hash state after the outer pad block
+};
+
+// SHA-1 (FIPS 180-4) and HMAC-SHA-1 (RFC 2104), portable code only. SHA-1 is
+// broken for collisions; it is here because RFC 4226 and RFC 6238 codes and
+// the authenticator apps that make them use HMAC-SHA-1, whose security does
+// not rest on collision resistance. Do not use it for anything else.
+inline constexpr std::size_t kSha1DigestSize = 20;
+inline constexpr std::size_t kSha1BlockSize = 64;
+
+using Sha1Digest = std::array<std::uint8_t, kSha1DigestSize>;
+
+// sha1_bytes returns the SHA-1 digest of |length| bytes at |data|.
+Sha1Digest sha1_bytes(const std::uint8_t* data, std::size_t length);
+
+// hmac_sha1_bytes returns HMAC-SHA-1 of the message under the key. A key
+// longer than the 64-byte block is hashed first; an empty key or message is
+// allowed.
+Sha1Digest hmac_sha1_bytes(const std::uint8_t* key, std::size_t key_length,
+                           const std::uint8_t* message, std::size_t message_length);
 
 }  // namespace crypto
 }  // namespace brevimo

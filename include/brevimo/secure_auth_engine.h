@@ -45,21 +45,49 @@ class SecureAuthEngine {
   static std::string create_session_token(const std::string& user_id, const std::string& role,
                                           const std::string& company_id, std::int64_t ttl_seconds);
 
+  // create_session_token, given |now| in seconds since the Unix epoch, issues
+  // the token at that time instead of the system clock's: for a caller that
+  // keeps time by a clock of its own.
+  static std::string create_session_token(const std::string& user_id, const std::string& role,
+                                          const std::string& company_id, std::int64_t ttl_seconds,
+                                          std::int64_t now);
+
   // verify_session_token decodes a token made by create_session_token. A bad
-  // signature or shape gives a default SessionPayload; |valid| is true only
-  // while the token has not expired.
+  // signature (under the current signing key) or shape gives a default
+  // SessionPayload; |valid| is true only while the token has not expired.
   static SessionPayload verify_session_token(const std::string& token);
 
-  // generate_salt returns |length| random bytes as 2 * |length| hex characters.
+  // verify_session_token, given |now| in seconds since the Unix epoch, judges
+  // the expiry at that time instead of the system clock's. The token is valid
+  // through the second of its expiry time itself.
+  static SessionPayload verify_session_token(const std::string& token, std::int64_t now);
+
+  // kMaxSaltBytes is the longest salt generate_salt makes. A salt needs 16
+  // bytes (NIST SP 800-132) and hash_password uses 32; the cap keeps an
+  // unchecked length from costing more than 2 KiB of text.
+  static constexpr std::uint64_t kMaxSaltBytes = 1024;
+
+  // generate_salt returns |length| random bytes as 2 * |length| hex
+  // characters, or "" when |length| is above kMaxSaltBytes. It throws only
+  // the standard library's exception for a random device that cannot be
+  // opened.
   static std::string generate_salt(std::uint64_t length);
 
   // hash_password returns "$pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"
-  // with a fresh 32-byte salt.
+  // with a fresh 32-byte salt. It costs one HMAC-SHA-256 per iteration (a
+  // count below 1 costs one).
   static std::string hash_password(const std::string& password, std::int32_t iterations);
 
   // verify_password checks |password| against a stored hash made by
   // hash_password, or against the plain hex SHA-256 of the password. Any
   // malformed stored text gives false.
+  //
+  // Cost: the iteration count is read from |stored|, and each iteration is
+  // one HMAC-SHA-256, about 0.1 microseconds on a current x86-64 core with
+  // the SHA extensions and five times that without. A count of INT32_MAX, the
+  // largest accepted, is 2.1 billion HMACs: some 3 minutes of one core with
+  // the extensions, a quarter of an hour without. A caller that verifies
+  // against stored texts it did not write itself must bound the count first.
   static bool verify_password(const std::string& password, const std::string& stored);
 
   // generate_totp_secret returns the one-time-code secret: the setting
@@ -73,6 +101,12 @@ class SecureAuthEngine {
 
   // verify_totp_code tells whether |code| is the code of the current step or
   // of one of the |window| steps on either side. A step below 1 gives false.
+  //
+  // Cost: one HMAC-SHA-256 (about 0.3 microseconds with its set-up) for each
+  // of the 2 * |window| + 1 steps until a match, so a wrong code pays for all
+  // of them. A window of INT32_MAX is 4.3 billion HMACs: some twenty minutes
+  // of one core. A caller taking the window from outside must bound it
+  // (RFC 6238 recommends at most one step on either side).
   static bool verify_totp_code(const std::string& secret, const std::string& code,
                                std::int32_t window, std::int32_t step);
 };

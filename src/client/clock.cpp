@@ -4,6 +4,12 @@
 
 namespace Veltaro {
 
+std::int64_t SecondsSinceEpoch() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::int64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
 std::int64_t NanosecondsSinceEpoch() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<std::int64_t>(

@@ -1,4 +1,5 @@
-// The one clock of the client's generated identifiers.
+// The client's readings of the system clock: whole seconds for sessions, and
+// nanoseconds for generated identifiers.
 #ifndef VELTARO_CLIENT_CLOCK_H_
 #define VELTARO_CLIENT_CLOCK_H_
 
@@ -7,6 +8,10 @@
 #include <string_view>
 
 namespace Veltaro {
+
+// SecondsSinceEpoch reads the system clock in whole seconds since the Unix
+// epoch, truncated toward zero.
+std::int64_t SecondsSinceEpoch();
 
 // NanosecondsSinceEpoch reads the system clock.
 std::int64_t NanosecondsSinceEpoch();

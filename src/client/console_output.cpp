@@ -20,30 +20,45 @@
 #endif
 
 namespace Veltaro {
+namespace {
 
-ConsoleOutput::ConsoleOutput() {
 #if defined(_WIN32)
+
+// PrepareStreams sets the streams up and returns the console's earlier
+// output code page, or 0 when it was not changed.
+unsigned int PrepareStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   DWORD mode = 0;
-  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
-    const UINT code_page = GetConsoleOutputCP();
-    if (code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) saved_code_page_ = code_page;
-  }
-#else
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return 0;  // redirected
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return 0;
+  return code_page;
 }
 
-ConsoleOutput::~ConsoleOutput() {
-#if defined(_WIN32)
-  if (saved_code_page_ != 0) {
-    std::cout.flush();
-    std::fflush(stdout);
-    SetConsoleOutputCP(saved_code_page_);
-  }
-#endif
+void RestoreCodePage(unsigned int code_page) {
+  if (code_page == 0) return;
+  std::cout.flush();
+  std::fflush(stdout);  // the last lines still in UTF-8
+  SetConsoleOutputCP(code_page);
 }
+
+#else
+
+unsigned int PrepareStreams() {
+  std::signal(SIGPIPE, SIG_IGN);
+  return 0;
+}
+
+void RestoreCodePage(unsigned int /*code_page*/) {}
+
+#endif
+
+}  // namespace
+
+ConsoleOutput::ConsoleOutput() : saved_code_page_(PrepareStreams()) {}
+
+ConsoleOutput::~ConsoleOutput() { RestoreCodePage(saved_code_page_); }
 
 bool ConsoleOutput::FinishReport() {
   // std::cout hands its text to the C stream, which may hold the last of it

@@ -30,8 +30,8 @@ class ConsoleOutput {
   bool FinishReport();
 
  private:
-  // Windows only; 0 when the code page was not changed.
-  [[maybe_unused]] unsigned int saved_code_page_ = 0;
+  // The console's code page before the run; 0 when it was not changed.
+  unsigned int saved_code_page_ = 0;
 };
 
 }  // namespace Veltaro

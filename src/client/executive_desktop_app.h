@@ -8,6 +8,7 @@
 #define VELTARO_CLIENT_EXECUTIVE_DESKTOP_APP_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -211,17 +212,29 @@ class SimulatedPlatformServer {
   // FindAccount returns the account of |user_id| at |company_id|, or null.
   const ServerAccount* FindAccount(const std::string& company_id, const std::string& user_id) const;
 
+  // DummyPasswordHash is a stored hash that no account has, made once with
+  // the largest PBKDF2 iteration count among the accounts (or in the plain
+  // SHA-256 form when none has one). A login for an account that does not
+  // exist is verified against it, so that it costs what a wrong password
+  // for the dearest real account costs.
+  const std::string& DummyPasswordHash() const { return dummy_password_hash_; }
+
   // Dataset returns the fixed dataset for |company_id|; the whistleblower
   // report is included only when |include_confidential| is true.
   static ServerDataset Dataset(const std::string& company_id, bool include_confidential);
 
  private:
   std::vector<ServerAccount> accounts_;
+  std::string dummy_password_hash_;
 };
 
 // ---------------------------------------------------------------------------
 // The client
 // ---------------------------------------------------------------------------
+
+// SessionClock tells the time in whole seconds since the Unix epoch. The
+// client issues and checks session tokens by it.
+using SessionClock = std::function<std::int64_t()>;
 
 class ExecutiveDesktopApp {
  public:
@@ -229,14 +242,22 @@ class ExecutiveDesktopApp {
   explicit ExecutiveDesktopApp(const std::string& url);
   // Connects to |platform|, which knows its own accounts.
   ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform);
+  // Also times sessions by |clock| instead of the system clock (an empty
+  // function means the system clock), so that tests can move time.
+  ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform, SessionClock clock);
 
   ExecutiveDesktopApp(const ExecutiveDesktopApp&) = delete;
   ExecutiveDesktopApp& operator=(const ExecutiveDesktopApp&) = delete;
 
   // Session.
   std::string RoleToString(UserRole role) const;
+  // Login checks the account, its role and the password with the platform.
+  // Every refusal prints the same line and costs the same password
+  // verification. A login as anyone but the live session's own user, role
+  // and company first forgets the synchronised lists and the loaded backup.
   bool Login(const std::string& company_id, const std::string& user_id, const std::string& password,
              UserRole role);
+  // Logout ends the session and forgets its data; the identity stays shown.
   void Logout();
   const UserSession& CurrentSession() const { return session; }
 
@@ -255,7 +276,7 @@ class ExecutiveDesktopApp {
   // Workflows.
   bool ApproveSubmission(const std::string& submission_id, const std::string& new_status,
                          const std::string& note);
-  std::vector<WhistleblowerIncident> GetConfidentialLaporPakInbox() const;
+  std::vector<WhistleblowerIncident> GetConfidentialLaporPakInbox();
   bool UpdateWhistleblowerStatus(const std::string& report_id, const std::string& new_status,
                                  const std::string& note);
   bool BroadcastExecutiveAnnouncement(const std::string& title, const std::string& content,
@@ -282,14 +303,26 @@ class ExecutiveDesktopApp {
   void RenderAIInsightsDashboard(const AIDataInsight& insight) const;
 
  private:
-  // The session guard shared by every operation that needs a login. Without
-  // one it writes |refusal| to standard error (nothing when it is empty) and
-  // returns false.
-  bool HasValidSession(std::string_view refusal) const;
+  // The session guard shared by every operation that needs a login. A
+  // session is live while its token verifies, by the session clock and the
+  // current signing key, for the session's own user, role and company; a
+  // session whose token no longer does is ended on the spot. Without a live
+  // session the guard writes |refusal| to standard error (nothing when it is
+  // empty) and returns false.
+  bool HasValidSession(std::string_view refusal);
   // HasConfidentialAccess is the guard of the whistleblower reports: a live
   // session of a confidential role. Otherwise it writes |refusal| (the same
   // for both failures) to standard error and returns false.
-  bool HasConfidentialAccess(std::string_view refusal) const;
+  bool HasConfidentialAccess(std::string_view refusal);
+  // SessionTokenHolds tells whether the session's token verifies now for the
+  // session's own user, role and company.
+  bool SessionTokenHolds() const;
+  // EndSession ends the session as Logout does, without a word: the token is
+  // cleared and so is all the session's data.
+  void EndSession();
+  // ForgetSessionData empties the synchronised lists and the loaded backup
+  // dump, so that nothing of one session is seen by the next.
+  void ForgetSessionData();
 
   std::string server_url;
   UserSession session;
@@ -299,6 +332,7 @@ class ExecutiveDesktopApp {
   std::vector<WhistleblowerIncident> whistleblower_incidents;
   std::vector<OperationalMessage> operational_messages;
   SimulatedPlatformServer server;
+  SessionClock session_clock;
 };
 
 // The guard's shared refusal, for the operations that use it.

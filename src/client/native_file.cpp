@@ -195,6 +195,8 @@ bool WritableFile::CreateExclusive(const std::string& path) {
   return true;
 }
 
+// Not const: it changes the file the object owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool WritableFile::CopyModeFrom(const std::string& path) {
   if (!is_open() || !Allowed(FileStep::kCopyMode)) return false;
   struct stat status {};
@@ -202,6 +204,8 @@ bool WritableFile::CopyModeFrom(const std::string& path) {
   return fchmod(static_cast<int>(handle_), status.st_mode & 07777) == 0;
 }
 
+// Not const: it changes the file the object owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool WritableFile::Write(std::string_view data) {
   if (!is_open() || !Allowed(FileStep::kWrite)) return false;
   while (!data.empty()) {
@@ -213,6 +217,8 @@ bool WritableFile::Write(std::string_view data) {
   return true;
 }
 
+// Not const: it changes the file the object owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool WritableFile::Sync() {
   if (!is_open() || !Allowed(FileStep::kSyncFile)) return false;
 #if defined(F_FULLFSYNC)

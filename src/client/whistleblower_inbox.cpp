@@ -21,14 +21,14 @@ constexpr char kUpdateRefused[] =
 // of an ended session must not keep opening the reports. A missing login and
 // a role that is not admitted get the same refusal, so the refusal tells
 // nothing about which check failed.
-bool ExecutiveDesktopApp::HasConfidentialAccess(std::string_view refusal) const {
+bool ExecutiveDesktopApp::HasConfidentialAccess(std::string_view refusal) {
   if (!HasValidSession(refusal)) return false;
   if (IsConfidentialRole(session.role)) return true;
   std::cerr << refusal;
   return false;
 }
 
-std::vector<WhistleblowerIncident> ExecutiveDesktopApp::GetConfidentialLaporPakInbox() const {
+std::vector<WhistleblowerIncident> ExecutiveDesktopApp::GetConfidentialLaporPakInbox() {
   if (!HasConfidentialAccess(kInboxRefused)) return {};
   // Unmasked: whoever lists the reports hides anonymous reporters' names.
   return whistleblower_incidents;

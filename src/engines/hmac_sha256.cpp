@@ -17,6 +17,7 @@ HmacSha256Key PrepareHmacSha256Key(const Sha256Kernel& kernel, const std::uint8_
     Sha256Context context;
     context.Update(key, key_length);
     context.Finish(block);
+    secure_wipe(&context, sizeof(context));
   } else if (key_length > 0) {
     std::memcpy(block, key, key_length);
   }
@@ -28,6 +29,7 @@ HmacSha256Key PrepareHmacSha256Key(const Sha256Kernel& kernel, const std::uint8_
   kernel.compress_blocks(states.inner, block, 1);
   for (std::uint8_t& byte : block) byte ^= 0x36 ^ 0x5c;  // outer pad
   kernel.compress_blocks(states.outer, block, 1);
+  secure_wipe(block, sizeof(block));
   return states;
 }
 
@@ -41,6 +43,7 @@ void FinishHmacSha256(const Sha256Kernel& kernel, const HmacSha256Key& key,
   block[8] = 0x80000000;
   block[15] = static_cast<std::uint32_t>((kSha256BlockSize + kSha256DigestSize) * 8);
   kernel.compress_words(key.outer, block, mac);
+  secure_wipe(block, sizeof(block));
 }
 
 }  // namespace internal
@@ -48,7 +51,7 @@ void FinishHmacSha256(const Sha256Kernel& kernel, const HmacSha256Key& key,
 Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
                                const std::uint8_t* message, std::size_t message_length) {
   const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
-  const internal::HmacSha256Key states = internal::PrepareHmacSha256Key(kernel, key, key_length);
+  internal::HmacSha256Key states = internal::PrepareHmacSha256Key(kernel, key, key_length);
 
   std::uint32_t inner_hash[8];
   std::memcpy(inner_hash, states.inner, sizeof(inner_hash));
@@ -58,6 +61,9 @@ Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
   internal::FinishHmacSha256(kernel, states, inner_hash, mac);
   Sha256Digest digest;
   internal::StoreBigEndianWords(mac, 8, digest.data());
+  // The pad states stand for the key: whoever holds them can make MACs.
+  secure_wipe(&states, sizeof(states));
+  secure_wipe(inner_hash, sizeof(inner_hash));
   return digest;
 }
 

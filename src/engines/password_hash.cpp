@@ -23,31 +23,33 @@ constexpr std::uint64_t kSaltBytes = 32;
 // DeriveKeyHex is the derivation shared by hashing and verifying, in hex.
 std::string DeriveKeyHex(const std::string& password, const std::vector<std::uint8_t>& salt,
                          std::int64_t iterations) {
-  const crypto::Sha256Digest key =
+  crypto::Sha256Digest key =
       crypto::pbkdf2_hmac_sha256(reinterpret_cast<const std::uint8_t*>(password.data()),
                                  password.size(), salt.data(), salt.size(), iterations);
-  return to_hex(key.data(), key.size());
+  std::string hex = to_hex(key.data(), key.size());
+  crypto::secure_wipe(key.data(), key.size());
+  return hex;
 }
 
 }  // namespace
 
 std::string SecureAuthEngine::generate_salt(std::uint64_t length) {
-  // A new random device on every call; one 32-bit draw per byte, of which
-  // the low 8 bits are kept. Bytes are encoded a chunk at a time, so no size
-  // is ever computed as 2 * length.
+  if (length > kMaxSaltBytes) return "";
+  // A new random device on every call. Each draw is a whole 32-bit word and
+  // gives four bytes, so a salt costs a quarter as many device calls as it
+  // has bytes.
+  using Word = std::random_device::result_type;
+  static_assert(std::numeric_limits<Word>::digits >= 32, "the device must draw 32-bit words");
   std::random_device device;
-  std::string text;
-  std::uint8_t chunk[64];
-  while (length > 0) {
-    const std::size_t count =
-        length < sizeof(chunk) ? static_cast<std::size_t>(length) : sizeof(chunk);
-    for (std::size_t i = 0; i < count; ++i) {
-      chunk[i] = static_cast<std::uint8_t>(device() & 0xffu);
+  std::uint8_t bytes[kMaxSaltBytes];
+  const auto count = static_cast<std::size_t>(length);
+  for (std::size_t i = 0; i < count; i += 4) {
+    const Word word = device();
+    for (std::size_t j = 0; j < 4 && i + j < count; ++j) {
+      bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
     }
-    text += to_hex(chunk, count);
-    length -= count;
   }
-  return text;
+  return to_hex(bytes, count);
 }
 
 std::string SecureAuthEngine::hash_password(const std::string& password, std::int32_t iterations) {
@@ -73,7 +75,10 @@ bool SecureAuthEngine::verify_password(const std::string& password, const std::s
   if (!iterations) return false;
 
   // The salt is decoded leniently and used whatever its length.
-  return constant_time_compare(DeriveKeyHex(password, from_hex(fields[3]), *iterations), fields[4]);
+  std::string derived = DeriveKeyHex(password, from_hex(fields[3]), *iterations);
+  const bool match = constant_time_compare(derived, fields[4]);
+  crypto::secure_wipe(derived.data(), derived.size());
+  return match;
 }
 
 }  // namespace brevimo

@@ -14,8 +14,7 @@ Sha256Digest pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t passwo
   const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
   // The pad states of the password are computed once for the whole
   // derivation: every HMAC below resumes from them.
-  const internal::HmacSha256Key key =
-      internal::PrepareHmacSha256Key(kernel, password, password_length);
+  internal::HmacSha256Key key = internal::PrepareHmacSha256Key(kernel, password, password_length);
 
   // U1 = HMAC(P, S || INT(1)).
   static constexpr std::uint8_t kBlockIndex[4] = {0, 0, 0, 1};
@@ -39,6 +38,13 @@ Sha256Digest pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t passwo
 
   Sha256Digest derived;
   internal::StoreBigEndianWords(t, 8, derived.data());
+  // The password's pad states and every intermediate value (the kernels
+  // clear their own blocks); the derived key itself is the caller's to clear.
+  secure_wipe(&key, sizeof(key));
+  secure_wipe(&first, sizeof(first));
+  secure_wipe(inner_hash, sizeof(inner_hash));
+  secure_wipe(u, sizeof(u));
+  secure_wipe(t, sizeof(t));
   return derived;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
 #include "engines/settings.h"
 #include "engines/text_fields.h"
@@ -44,14 +45,28 @@ std::string SecureAuthEngine::create_session_token(const std::string& user_id,
                                                    const std::string& role,
                                                    const std::string& company_id,
                                                    std::int64_t ttl_seconds) {
-  const std::int64_t now = NowSeconds();
+  return create_session_token(user_id, role, company_id, ttl_seconds, NowSeconds());
+}
+
+std::string SecureAuthEngine::create_session_token(const std::string& user_id,
+                                                   const std::string& role,
+                                                   const std::string& company_id,
+                                                   std::int64_t ttl_seconds, std::int64_t now) {
   const std::int64_t expires = WrappingAdd(now, ttl_seconds);
   const std::string payload = user_id + ":" + role + ":" + company_id + ":" + std::to_string(now) +
                               ":" + std::to_string(expires);
-  return payload + "." + hmac_sha256(settings::SessionSigningKey(), payload);
+  // The copy of the signing key is cleared before its memory is freed.
+  std::string key = settings::SessionSigningKey();
+  std::string token = payload + "." + hmac_sha256(key, payload);
+  crypto::secure_wipe(key.data(), key.size());
+  return token;
 }
 
 SessionPayload SecureAuthEngine::verify_session_token(const std::string& token) {
+  return verify_session_token(token, NowSeconds());
+}
+
+SessionPayload SecureAuthEngine::verify_session_token(const std::string& token, std::int64_t now) {
   const std::size_t dot = token.find('.');
   if (dot == std::string::npos) return SessionPayload{};
 
@@ -59,9 +74,10 @@ SessionPayload SecureAuthEngine::verify_session_token(const std::string& token) 
   // a full stop, or text appended to the signature, never verifies.
   const std::string payload = token.substr(0, dot);
   const std::string presented = token.substr(dot + 1);
-  if (!constant_time_compare(presented, hmac_sha256(settings::SessionSigningKey(), payload))) {
-    return SessionPayload{};
-  }
+  std::string key = settings::SessionSigningKey();
+  const bool signed_by_key = constant_time_compare(presented, hmac_sha256(key, payload));
+  crypto::secure_wipe(key.data(), key.size());
+  if (!signed_by_key) return SessionPayload{};
 
   std::vector<std::string> fields = SplitFields(payload, ':');
   if (fields.size() != kTokenFields) return SessionPayload{};
@@ -82,7 +98,7 @@ SessionPayload SecureAuthEngine::verify_session_token(const std::string& token) 
   result.expires_at = *expires_at;
   // Valid through the second of expiry itself. The issue time is decoded
   // but not compared with the clock.
-  result.valid = NowSeconds() <= result.expires_at;
+  result.valid = now <= result.expires_at;
   return result;
 }
 

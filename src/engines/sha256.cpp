@@ -111,6 +111,8 @@ static void PortablePbkdf2Iterations(const internal::HmacSha256Key& key, std::ui
     for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
   }
   std::memcpy(u, inner_block, 8 * sizeof(std::uint32_t));
+  secure_wipe(inner_block, sizeof(inner_block));
+  secure_wipe(outer_block, sizeof(outer_block));
 }
 
 namespace internal {
@@ -204,6 +206,7 @@ void Sha256HashToEnd(const Sha256Kernel& kernel, std::uint32_t state[8], std::ui
     length_field[i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
   }
   kernel.compress_blocks(state, tail, tail_blocks);
+  secure_wipe(tail, sizeof(tail));  // the message's last bytes
 }
 
 void Sha256Context::Finish(std::uint8_t digest[32]) {

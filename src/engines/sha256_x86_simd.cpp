@@ -15,6 +15,7 @@
 // additions and all the small sigma functions) is independent of them. Here
 // the vector units compute it for the next sixteen rounds while the scalar
 // units run the current ones, and each vector operation serves two blocks.
+#include "brevimo/crypto.h"
 #include "engines/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
@@ -256,6 +257,8 @@ void SimdPbkdf2Iterations(const HmacSha256Key& key, std::uint32_t u[8], std::uin
     for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
   }
   for (int j = 0; j < 8; ++j) u[j] = inner_block[j];
+  secure_wipe(inner_block, sizeof(inner_block));
+  secure_wipe(outer_block, sizeof(outer_block));
 }
 
 const Sha256Kernel kX86SimdKernel = {SimdCompressBlocks, SimdCompressWords, SimdPbkdf2Iterations};

@@ -83,7 +83,7 @@ TEST_F(SyncDashboardTest, SyncWithoutLoginIsRefusedAndTouchesNothing) {
   EXPECT_TRUE(app.GetPendingSubmissions().empty());
 }
 
-TEST_F(SyncDashboardTest, SyncAfterLogoutIsRefusedAndKeepsTheLastLists) {
+TEST_F(SyncDashboardTest, SyncAfterLogoutIsRefusedAndTheListsAreGone) {
   LogIn("dir", UserRole::DIREKTUR);
   Sync();
   {
@@ -94,8 +94,8 @@ TEST_F(SyncDashboardTest, SyncAfterLogoutIsRefusedAndKeepsTheLastLists) {
   EXPECT_FALSE(app.SyncDataWithServer());
   EXPECT_EQ(captured.Out(), "");
   EXPECT_EQ(captured.Err(), "[ERROR] Sesi tidak valid. Silakan login terlebih dahulu.\n");
-  EXPECT_EQ(app.GetCompanyAttendanceRecap().size(), 2U);
-  EXPECT_EQ(app.GetPendingSubmissions().size(), 2U);
+  EXPECT_TRUE(app.GetCompanyAttendanceRecap().empty());
+  EXPECT_TRUE(app.GetPendingSubmissions().empty());
 }
 
 TEST_F(SyncDashboardTest, OnlyConfidentialRolesReceiveTheWhistleblowerReport) {
@@ -350,7 +350,7 @@ TEST_F(SyncDashboardTest, DashboardHidesTheConfidentialLineFromOtherRoles) {
   }
 }
 
-TEST_F(SyncDashboardTest, DashboardAfterLogoutIsOfflineWithTheLastSessionAndCounts) {
+TEST_F(SyncDashboardTest, DashboardAfterLogoutIsOfflineWithTheLastSessionAndNoData) {
   LogIn("dir", UserRole::DIREKTUR);
   Sync();
   {
@@ -358,7 +358,7 @@ TEST_F(SyncDashboardTest, DashboardAfterLogoutIsOfflineWithTheLastSessionAndCoun
     app.Logout();
   }
   EXPECT_EQ(Dashboard(),
-            DashboardText("Direktur Utama PT (DIREKTUR)", kCompany, kOffline, 2, 2, 2, 1));
+            DashboardText("Direktur Utama PT (DIREKTUR)", kCompany, kOffline, 0, 0, 0, 0));
 }
 
 }  // namespace

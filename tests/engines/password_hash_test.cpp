@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ std::string ReferenceKey(const std::string& password, const Bytes& salt, int ite
 
 TEST(GenerateSaltTest, TwoLowerCaseHexDigitsPerRandomByte) {
   EXPECT_EQ(SecureAuthEngine::generate_salt(0), "");
-  static const std::uint64_t kLengths[] = {1, 16, 32, 100};
+  // Four bytes come from each random word: lengths around multiples of four
+  // check the last, partial word.
+  static const std::uint64_t kLengths[] = {1,  2,  3,  4,   5,
+                                           16, 31, 32, 100, SecureAuthEngine::kMaxSaltBytes};
   for (std::uint64_t length : kLengths) {
     SCOPED_TRACE(length);
     const std::string salt = SecureAuthEngine::generate_salt(length);
@@ -61,6 +65,49 @@ TEST(GenerateSaltTest, TwoLowerCaseHexDigitsPerRandomByte) {
   }
   // 256 random bits twice alike would mean the device is not random at all.
   EXPECT_NE(SecureAuthEngine::generate_salt(32), SecureAuthEngine::generate_salt(32));
+}
+
+// Every byte of each word is used, not one byte copied four times or a byte
+// that is always zero: over 256 words, each of the four byte lanes takes
+// many values (about 162 expected) and seldom equals the first lane
+// (about once expected). The bounds fail by chance with odds below 10^-13.
+TEST(GenerateSaltTest, EveryByteOfEachWordIsRandom) {
+  const std::string salt = SecureAuthEngine::generate_salt(1024);
+  ASSERT_EQ(salt.size(), 2048U);
+  std::vector<int> bytes;
+  for (std::size_t i = 0; i < salt.size(); i += 2) {
+    bytes.push_back(std::stoi(salt.substr(i, 2), nullptr, 16));
+  }
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    SCOPED_TRACE(lane);
+    std::vector<bool> seen(256);
+    int distinct = 0;
+    int equal_to_first_lane = 0;
+    for (std::size_t word = 0; word < bytes.size() / 4; ++word) {
+      const int value = bytes[4 * word + lane];
+      if (!seen[static_cast<std::size_t>(value)]) ++distinct;
+      seen[static_cast<std::size_t>(value)] = true;
+      if (value == bytes[4 * word]) ++equal_to_first_lane;
+    }
+    EXPECT_GE(distinct, 100);
+    if (lane > 0) {
+      EXPECT_LT(equal_to_first_lane, 16);
+    }
+  }
+}
+
+// Beyond the cap the answer is "", whatever the length: no allocation of
+// twice the length is ever attempted.
+TEST(GenerateSaltTest, LengthsAboveTheCapGiveNothing) {
+  static const std::uint64_t kLengths[] = {
+      SecureAuthEngine::kMaxSaltBytes + 1, std::uint64_t{1} << 32,
+      std::numeric_limits<std::uint64_t>::max() / 2 + 1, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t length : kLengths) {
+    SCOPED_TRACE(length);
+    std::string salt = "not called";
+    ASSERT_NO_THROW(salt = SecureAuthEngine::generate_salt(length));
+    EXPECT_EQ(salt, "");
+  }
 }
 
 TEST(HashPasswordTest, StoredTextShapeAndDerivedKey) {

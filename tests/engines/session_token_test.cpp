@@ -239,6 +239,39 @@ TEST_F(SessionTokenTest, ZeroLifetimeIsValidDuringItsOwnSecond) {
   FAIL() << "the clock's second turned during every attempt";
 }
 
+// The overloads that take the time: a caller's own clock issues the token
+// and judges its expiry, to the second.
+TEST_F(SessionTokenTest, IssuesAndJudgesExpiryAtAGivenTime) {
+  constexpr std::int64_t kIssued = 1800000000;
+  const std::string token =
+      SecureAuthEngine::create_session_token("u", "HRD", "c", kEightHours, kIssued);
+  EXPECT_EQ(token.substr(0, token.find('.')), "u:HRD:c:1800000000:1800028800");
+  static const struct {
+    const char* name;
+    std::int64_t now;
+    bool valid;
+  } kCases[] = {
+      {"before issue (not compared)", kIssued - 3600, true},
+      {"at issue", kIssued, true},
+      {"last second", kIssued + kEightHours, true},
+      {"one second after", kIssued + kEightHours + 1, false},
+      {"nine hours after", kIssued + 9 * 3600, false},
+      {"end of time", std::numeric_limits<std::int64_t>::max(), false},
+      {"start of time", std::numeric_limits<std::int64_t>::min(), true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const SessionPayload payload = SecureAuthEngine::verify_session_token(token, c.now);
+    EXPECT_EQ(payload.valid, c.valid);
+    EXPECT_EQ(payload.user_id, "u");
+    EXPECT_EQ(payload.issued_at, kIssued);
+    EXPECT_EQ(payload.expires_at, kIssued + kEightHours);
+  }
+  // The given time changes nothing about the signature check.
+  brevimo_test::ScopedEnv other_key(kKeyVariable, "another_signing_key_for_tests_2031");
+  ExpectFresh(SecureAuthEngine::verify_session_token(token, kIssued));
+}
+
 TEST_F(SessionTokenTest, PastExpiryFillsTheFieldsButIsNotValid) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();

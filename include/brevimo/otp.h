@@ -1,0 +1,98 @@
+// Standard one-time codes: HOTP (RFC 4226) and TOTP (RFC 6238), the Base32
+// text (RFC 4648) their secrets travel in, random secrets and the otpauth://
+// key URI that enrols a secret in an authenticator app. These are the codes
+// phones make; SecureAuthEngine's own six-digit scheme is a different one and
+// stays beside them unchanged.
+//
+// Errors are values: bad input gives nullopt, false or "", never an
+// exception. Every function may run on any number of threads at once.
+#ifndef BREVIMO_OTP_H_
+#define BREVIMO_OTP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brevimo {
+namespace otp {
+
+// OtpAlgorithm is the HMAC under a code: HMAC-SHA-1 (the RFC 4226 default,
+// and what most apps expect) or HMAC-SHA-256 (RFC 6238).
+enum class OtpAlgorithm { kSha1, kSha256 };
+
+// base32_decode decodes Base32 text (RFC 4648, section 6). Upper and lower
+// case are accepted and spaces ignored. '=' padding is optional, but when
+// present it must complete the last group of eight characters and nothing
+// but spaces may follow it. Unused low bits of the last character are
+// ignored. Returns nullopt for any other character, for misplaced padding,
+// or for a length no encoding has (1, 3 or 6 characters past a group of 8).
+std::optional<std::vector<std::uint8_t>> base32_decode(std::string_view text);
+
+// base32_encode returns the Base32 text of |length| bytes at |data|: upper
+// case, no padding. |data| may be null when |length| is 0.
+std::string base32_encode(const std::uint8_t* data, std::size_t length);
+
+// hotp_code returns the HOTP code (RFC 4226, section 5.3) of |counter| under
+// |key|: dynamic truncation of the HMAC, |digits| decimal digits with leading
+// zeros. Returns nullopt when |digits| is outside 6 to 8.
+std::optional<std::string> hotp_code(const std::vector<std::uint8_t>& key, std::uint64_t counter,
+                                     int digits, OtpAlgorithm algorithm);
+
+// totp_code returns the TOTP code (RFC 6238, section 4) at |unix_time|: the
+// HOTP code of step floor(unix_time / period), with T0 = 0. Returns nullopt
+// when |period| is below 1, |digits| outside 6 to 8, or |unix_time| is
+// negative (before T0 there is no step).
+std::optional<std::string> totp_code(const std::vector<std::uint8_t>& key, std::int64_t unix_time,
+                                     std::int64_t period, int digits, OtpAlgorithm algorithm);
+
+// verify_totp_code tells whether |code| is the TOTP code of a step within
+// |window| steps either side of the step of |unix_time|. Steps before T0 or
+// after the last one totp_code can reach are not counted. Every step of the
+// window is computed and compared in constant time, with no early exit, so
+// the cost is 2 * |window| + 1 HMACs whatever the answer. Returns false for
+// a negative window and for the parameters totp_code refuses (except the
+// time); a code of the wrong length is refused at once.
+bool verify_totp_code(const std::vector<std::uint8_t>& key, std::string_view code,
+                      std::int64_t unix_time, std::int64_t period, std::int32_t window, int digits,
+                      OtpAlgorithm algorithm);
+
+// generate_secret returns |bytes| random bytes (default 20, 160 bits, the
+// length RFC 4226 recommends) from the operating system's random source, as
+// Base32. Returns "" when |bytes| is 0 or above 1024, or when the random
+// source fails.
+std::string generate_secret(std::size_t bytes = 20);
+
+// KeyUriOptions describes one enrolment.
+struct KeyUriOptions {
+  std::string issuer;   // who the code is for, e.g. the company; no ':'
+  std::string account;  // the user's name at the issuer; no ':'
+  std::string secret;   // Base32, as base32_decode accepts it
+  OtpAlgorithm algorithm = OtpAlgorithm::kSha1;
+  int digits = 6;
+  std::int64_t period = 30;
+};
+
+// key_uri returns the otpauth://totp/ URI an authenticator app scans to
+// enrol the secret: the label "Issuer:Account", then the parameters secret
+// (canonical Base32: upper case, no spaces or padding), issuer, algorithm
+// (SHA1 or SHA256), digits and period. The issuer and the account are
+// percent-encoded per RFC 3986 (every byte outside the unreserved set,
+// spaces as %20). Returns nullopt for an empty issuer or account, a ':' in
+// either, a secret that is not Base32 or is empty, digits outside 6 to 8 or
+// a period below 1.
+std::optional<std::string> key_uri(const KeyUriOptions& options);
+
+// algorithm_name returns "SHA1" or "SHA256", as the key URI writes it.
+const char* algorithm_name(OtpAlgorithm algorithm);
+
+// parse_algorithm reads "sha1" or "sha256" in any letter case; nullopt for
+// anything else.
+std::optional<OtpAlgorithm> parse_algorithm(std::string_view name);
+
+}  // namespace otp
+}  // namespace brevimo
+
+#endif  // BREVIMO_OTP_H_

@@ -1,0 +1,73 @@
+// Enrolling a phone for standard one-time codes: a random secret and the
+// otpauth://totp/ key URI that an authenticator app reads from a QR code.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brevimo/otp.h"
+#include "engines/os_random.h"
+
+namespace brevimo {
+namespace otp {
+namespace {
+
+// Far above any useful key (HMAC hashes keys longer than a block), and low
+// enough that a wrong size cannot exhaust memory.
+constexpr std::size_t kMaxSecretBytes = 1024;
+
+// PercentEncode writes every byte outside the unreserved set of RFC 3986,
+// section 2.3 (letters, digits, "-", ".", "_", "~") as "%" and two
+// upper-case hexadecimal digits (section 2.1).
+std::string PercentEncode(const std::string& text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (const char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      encoded += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += kHexDigits[byte >> 4];
+      encoded += kHexDigits[byte & 15u];
+    }
+  }
+  return encoded;
+}
+
+// ValidLabelPart tells whether |text| can stand on one side of the label's
+// colon: apps split "Issuer:Account" at the first colon, even an encoded one.
+bool ValidLabelPart(const std::string& text) {
+  return !text.empty() && text.find(':') == std::string::npos;
+}
+
+}  // namespace
+
+std::string generate_secret(std::size_t bytes) {
+  if (bytes == 0 || bytes > kMaxSecretBytes) return "";
+  std::vector<std::uint8_t> secret(bytes);
+  if (!internal::FillWithOsRandom(secret.data(), secret.size())) return "";
+  return base32_encode(secret.data(), secret.size());
+}
+
+std::optional<std::string> key_uri(const KeyUriOptions& options) {
+  if (!ValidLabelPart(options.issuer) || !ValidLabelPart(options.account)) return std::nullopt;
+  if (options.digits < 6 || options.digits > 8 || options.period < 1) return std::nullopt;
+  if (options.algorithm != OtpAlgorithm::kSha1 && options.algorithm != OtpAlgorithm::kSha256) {
+    return std::nullopt;
+  }
+  const std::optional<std::vector<std::uint8_t>> secret = base32_decode(options.secret);
+  if (!secret || secret->empty()) return std::nullopt;
+
+  const std::string issuer = PercentEncode(options.issuer);
+  return "otpauth://totp/" + issuer + ":" + PercentEncode(options.account) +
+         "?secret=" + base32_encode(secret->data(), secret->size()) + "&issuer=" + issuer +
+         "&algorithm=" + algorithm_name(options.algorithm) +
+         "&digits=" + std::to_string(options.digits) + "&period=" + std::to_string(options.period);
+}
+
+}  // namespace otp
+}  // namespace brevimo

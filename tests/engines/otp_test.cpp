@@ -1,0 +1,365 @@
+// Standard one-time codes: Base32, HOTP, TOTP, the window check, random
+// secrets and the key URI. Known answers from RFC 4648, RFC 4226 and
+// RFC 6238.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brevimo/otp.h"
+
+namespace {
+
+using brevimo::otp::OtpAlgorithm;
+namespace otp = brevimo::otp;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The secrets of RFC 4226 Appendix D and RFC 6238 Appendix B: SHA-1 uses
+// the 20-byte one, SHA-256 the same digits repeated to 32 bytes.
+const Bytes kSha1Secret = ToBytes("12345678901234567890");
+const Bytes kSha256Secret = ToBytes("12345678901234567890123456789012");
+
+// ---------------------------------------------------------------------------
+// Base32
+
+TEST(Base32Test, Rfc4648Vectors) {
+  // RFC 4648, section 10. Encoding drops the padding; decoding takes the
+  // text with or without it.
+  static const struct {
+    const char* bytes;
+    const char* padded;
+  } kCases[] = {{"", ""},
+                {"f", "MY======"},
+                {"fo", "MZXQ===="},
+                {"foo", "MZXW6==="},
+                {"foob", "MZXW6YQ="},
+                {"fooba", "MZXW6YTB"},
+                {"foobar", "MZXW6YTBOI======"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.padded);
+    const Bytes bytes = ToBytes(c.bytes);
+    const std::string padded = c.padded;
+    const std::string unpadded = padded.substr(0, padded.find('='));
+    EXPECT_EQ(otp::base32_encode(bytes.data(), bytes.size()), unpadded);
+    EXPECT_EQ(otp::base32_decode(padded), bytes);
+    EXPECT_EQ(otp::base32_decode(unpadded), bytes);
+  }
+}
+
+TEST(Base32Test, DecodingIsLenientOnlyAboutCaseSpacesAndPadding) {
+  static const struct {
+    const char* text;
+    std::optional<std::string> bytes;  // nullopt: refused
+  } kCases[] = {
+      {"mzxw6ytboi", "foobar"},
+      {"MzXw 6YtB oI", "foobar"},
+      {"  MZXW6YQ=  ", "foob"},
+      {"MZXQ== ==", "fo"},  // spaces are ignored inside padding too
+      {"", ""},
+      {"   ", ""},
+      // Characters outside the alphabet, even common look-alikes.
+      {"MZXW6YT0", std::nullopt},
+      {"MZXW6YT1", std::nullopt},
+      {"MZXW6YT8", std::nullopt},
+      {"MZXW6YTB\n", std::nullopt},
+      {"MZXW\t6YTB", std::nullopt},
+      {"MZXW-6YTB", std::nullopt},
+      {"MZXW6YT\xc3\x84", std::nullopt},
+      // Lengths no encoding has: 1, 3 or 6 digits past a group of 8.
+      {"M", std::nullopt},
+      {"MZX", std::nullopt},
+      {"MZXW6Y", std::nullopt},
+      {"MZXW6YTBM", std::nullopt},
+      // Padding that does not complete the group, or with data after it.
+      {"MY=", std::nullopt},
+      {"MY=======", std::nullopt},
+      {"MZXW6YTB========", std::nullopt},
+      {"=", std::nullopt},
+      {"MY======MY", std::nullopt},
+      {"M=Y=====", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
+    const std::optional<Bytes> decoded = otp::base32_decode(c.text);
+    if (c.bytes) {
+      EXPECT_EQ(decoded, ToBytes(*c.bytes));
+    } else {
+      EXPECT_EQ(decoded, std::nullopt);
+    }
+  }
+}
+
+TEST(Base32Test, EveryLengthAndByteRoundTrips) {
+  Bytes bytes;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(bytes.size());
+    const std::string text = otp::base32_encode(bytes.data(), bytes.size());
+    ASSERT_EQ(text.size(), (bytes.size() * 8 + 4) / 5);
+    ASSERT_EQ(otp::base32_decode(text), bytes);
+    bytes.push_back(static_cast<std::uint8_t>(i * 167 + 13));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// HOTP and TOTP
+
+TEST(HotpTest, Rfc4226AppendixD) {
+  // RFC 4226, Appendix D: the truncated value of each counter in decimal;
+  // a code of N digits is its last N digits.
+  static const char* const kTruncated[] = {"1284755224", "1094287082", "0137359152", "1726969429",
+                                           "1640338314", "0868254676", "1918287922", "0082162583",
+                                           "0673399871", "0645520489"};
+  for (std::uint64_t counter = 0; counter < 10; ++counter) {
+    for (int digits = 6; digits <= 8; ++digits) {
+      SCOPED_TRACE(testing::Message() << "counter " << counter << ", " << digits << " digits");
+      const std::string truncated = kTruncated[counter];
+      EXPECT_EQ(otp::hotp_code(kSha1Secret, counter, digits, OtpAlgorithm::kSha1),
+                truncated.substr(truncated.size() - static_cast<std::size_t>(digits)));
+    }
+  }
+}
+
+TEST(TotpTest, Rfc6238AppendixB) {
+  // RFC 6238, Appendix B: 8 digits, a 30-second step, T0 = 0.
+  static const struct {
+    std::int64_t time;
+    const char* sha1;
+    const char* sha256;
+  } kCases[] = {
+      {59, "94287082", "46119246"},         {1111111109, "07081804", "68084774"},
+      {1111111111, "14050471", "67062674"}, {1234567890, "89005924", "91819424"},
+      {2000000000, "69279037", "90698825"}, {20000000000, "65353130", "77737706"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.time);
+    EXPECT_EQ(otp::totp_code(kSha1Secret, c.time, 30, 8, OtpAlgorithm::kSha1), c.sha1);
+    EXPECT_EQ(otp::totp_code(kSha256Secret, c.time, 30, 8, OtpAlgorithm::kSha256), c.sha256);
+  }
+}
+
+TEST(TotpTest, StepsAndBadParameters) {
+  const auto code = [](std::int64_t time, std::int64_t period, int digits) {
+    return otp::totp_code(kSha1Secret, time, period, digits, OtpAlgorithm::kSha1);
+  };
+  // A step runs from its first second to the one before the next step.
+  EXPECT_EQ(code(0, 30, 6), code(29, 30, 6));
+  EXPECT_NE(code(29, 30, 6), code(30, 30, 6));
+  EXPECT_EQ(code(30, 30, 6), code(59, 30, 6));
+  // The step counter is the same HOTP counter: time 59 / 30 is counter 1.
+  EXPECT_EQ(code(59, 30, 6), otp::hotp_code(kSha1Secret, 1, 6, OtpAlgorithm::kSha1));
+  // Any period from one second, up to the end of time.
+  EXPECT_EQ(
+      code(kInt64Max, 1, 6),
+      otp::hotp_code(kSha1Secret, static_cast<std::uint64_t>(kInt64Max), 6, OtpAlgorithm::kSha1));
+  EXPECT_EQ(code(kInt64Max, kInt64Max, 6), code(1, 1, 6));  // both counter 1
+
+  static const struct {
+    const char* name;
+    std::int64_t time;
+    std::int64_t period;
+    int digits;
+  } kRefused[] = {
+      {"period 0", 59, 0, 6},
+      {"negative period", 59, -30, 6},
+      {"5 digits", 59, 30, 5},
+      {"9 digits", 59, 30, 9},
+      {"before T0", -1, 30, 6},
+      {"earliest time", kInt64Min, 1, 6},
+      {"lowest period", 59, kInt64Min, 6},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(code(c.time, c.period, c.digits), std::nullopt);
+  }
+  EXPECT_EQ(otp::hotp_code(kSha1Secret, 0, 0, OtpAlgorithm::kSha1), std::nullopt);
+  EXPECT_EQ(otp::hotp_code(kSha1Secret, 0, -6, OtpAlgorithm::kSha1), std::nullopt);
+}
+
+TEST(TotpTest, EmptyKeyStillGivesCodes) {
+  // HMAC takes an empty key as a block of zeros.
+  const std::optional<std::string> code = otp::totp_code({}, 59, 30, 6, OtpAlgorithm::kSha256);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(code->size(), 6u);
+}
+
+// ---------------------------------------------------------------------------
+// verify_totp_code
+
+TEST(VerifyTotpTest, WindowOfSteps) {
+  // The code of the 30-second step from 1111111110 to 1111111139.
+  const std::string code = *otp::totp_code(kSha1Secret, 1111111111, 30, 8, OtpAlgorithm::kSha1);
+  static const struct {
+    std::int64_t checked_at;
+    std::int32_t window;
+    bool accepted;
+  } kCases[] = {
+      {1111111110, 0, true},
+      {1111111139, 0, true},
+      {1111111109, 0, false},
+      {1111111140, 0, false},
+      {1111111109, 1, true},
+      {1111111080, 1, true},
+      {1111111079, 1, false},
+      {1111111140, 1, true},
+      {1111111169, 1, true},
+      {1111111170, 1, false},
+      {1111111170, 2, true},
+      {1111111111, -1, false},
+      {1111111111, std::numeric_limits<std::int32_t>::min(), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.checked_at << ", window " << c.window);
+    EXPECT_EQ(otp::verify_totp_code(kSha1Secret, code, c.checked_at, 30, c.window, 8,
+                                    OtpAlgorithm::kSha1),
+              c.accepted);
+  }
+}
+
+TEST(VerifyTotpTest, RefusesWrongShapesAndParameters) {
+  const std::string code = *otp::totp_code(kSha256Secret, 59, 30, 8, OtpAlgorithm::kSha256);
+  const auto verify = [](std::string_view presented, int digits, std::int64_t period,
+                         OtpAlgorithm algorithm) {
+    return otp::verify_totp_code(kSha256Secret, presented, 59, period, 1, digits, algorithm);
+  };
+  EXPECT_TRUE(verify(code, 8, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code, 8, 30, OtpAlgorithm::kSha1));  // the other hash
+  // The last six digits of an 8-digit code are the 6-digit code, so only
+  // the length tells a code of 8 digits from one of 6.
+  EXPECT_TRUE(verify(code.substr(2), 6, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code, 6, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code.substr(1), 8, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code + "0", 8, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify("", 8, 30, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code, 8, 0, OtpAlgorithm::kSha256));
+  EXPECT_FALSE(verify(code, 9, 30, OtpAlgorithm::kSha256));
+  std::string wrong_digit = code;
+  wrong_digit.back() = static_cast<char>(wrong_digit.back() == '9' ? '0' : wrong_digit.back() + 1);
+  EXPECT_FALSE(verify(wrong_digit, 8, 30, OtpAlgorithm::kSha256));
+}
+
+TEST(VerifyTotpTest, EndsOfTimeStayDefined) {
+  // The window is cut to the steps that exist, from 0 to the step of the
+  // largest time; nothing overflows on the way (UBSan would stop the run).
+  const auto verify = [](const std::string& code, std::int64_t time, std::int64_t period,
+                         std::int32_t window) {
+    return otp::verify_totp_code(kSha1Secret, code, time, period, window, 6, OtpAlgorithm::kSha1);
+  };
+  const std::string first = *otp::totp_code(kSha1Secret, 0, 30, 6, OtpAlgorithm::kSha1);
+  EXPECT_TRUE(verify(first, 0, 30, 3));
+  EXPECT_TRUE(verify(first, -30, 30, 1));  // step -1 reaches step 0
+  EXPECT_FALSE(verify(first, -61, 30, 1));
+  EXPECT_FALSE(verify(first, kInt64Min, 1, std::numeric_limits<std::int32_t>::max()));
+  EXPECT_FALSE(verify(first, kInt64Min, kInt64Max, 0));
+
+  const std::string last = *otp::totp_code(kSha1Secret, kInt64Max, 1, 6, OtpAlgorithm::kSha1);
+  EXPECT_TRUE(verify(last, kInt64Max, 1, 3));
+  EXPECT_TRUE(verify(last, kInt64Max - 2, 1, 3));
+  const std::string last_step = *otp::totp_code(kSha1Secret, kInt64Max, 30, 6, OtpAlgorithm::kSha1);
+  EXPECT_TRUE(verify(last_step, kInt64Max, 30, 2));
+  EXPECT_TRUE(verify(first, 0, kInt64Max, 1));  // one step holds all of time
+}
+
+// ---------------------------------------------------------------------------
+// Random secrets and the key URI
+
+TEST(GenerateSecretTest, RandomBase32OfTheAskedLength) {
+  const std::string secret = otp::generate_secret();
+  EXPECT_EQ(secret.size(), 32u);  // 160 bits
+  ASSERT_TRUE(otp::base32_decode(secret).has_value());
+  EXPECT_EQ(otp::base32_decode(secret)->size(), 20u);
+  EXPECT_EQ(otp::base32_encode(otp::base32_decode(secret)->data(), 20), secret);  // canonical
+
+  // 160 random bits never repeat in practice.
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) seen.insert(otp::generate_secret());
+  EXPECT_EQ(seen.size(), 20u);
+
+  EXPECT_EQ(otp::base32_decode(otp::generate_secret(1))->size(), 1u);
+  EXPECT_EQ(otp::base32_decode(otp::generate_secret(1024))->size(), 1024u);
+  EXPECT_EQ(otp::generate_secret(0), "");
+  EXPECT_EQ(otp::generate_secret(1025), "");
+  EXPECT_EQ(otp::generate_secret(std::numeric_limits<std::size_t>::max()), "");
+}
+
+TEST(KeyUriTest, LabelAndParameters) {
+  static const struct {
+    otp::KeyUriOptions options;
+    const char* uri;
+  } kCases[] = {
+      {{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP"},
+       "otpauth://totp/Veltaro:dir_001?secret=JBSWY3DPEHPK3PXP&issuer=Veltaro"
+       "&algorithm=SHA1&digits=6&period=30"},
+      // Reserved characters, spaces and UTF-8 are percent-encoded; the
+      // secret is written in canonical form.
+      {{"PT Kebun & Tambang", "ana.s+otp@veltaro.example", "jbsw y3dp ehpk 3pxp",
+        OtpAlgorithm::kSha256, 8, 60},
+       "otpauth://totp/PT%20Kebun%20%26%20Tambang:ana.s%2Botp%40veltaro.example"
+       "?secret=JBSWY3DPEHPK3PXP&issuer=PT%20Kebun%20%26%20Tambang"
+       "&algorithm=SHA256&digits=8&period=60"},
+      {{"Kop\xc3\xa9rasi/Ku?", "~a_b-c.d", "MZXW6===", OtpAlgorithm::kSha1, 7, 1},
+       "otpauth://totp/Kop%C3%A9rasi%2FKu%3F:~a_b-c.d?secret=MZXW6&issuer=Kop%C3%A9rasi%2FKu%3F"
+       "&algorithm=SHA1&digits=7&period=1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(otp::key_uri(c.options), c.uri);
+  }
+}
+
+TEST(KeyUriTest, RefusesBadParameters) {
+  const otp::KeyUriOptions good{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP"};
+  ASSERT_TRUE(otp::key_uri(good).has_value());
+  static const struct {
+    const char* name;
+    void (*spoil)(otp::KeyUriOptions&);
+  } kCases[] = {
+      {"empty issuer", [](otp::KeyUriOptions& o) { o.issuer.clear(); }},
+      {"empty account", [](otp::KeyUriOptions& o) { o.account.clear(); }},
+      {"colon in issuer", [](otp::KeyUriOptions& o) { o.issuer = "Vel:taro"; }},
+      {"colon in account", [](otp::KeyUriOptions& o) { o.account = "dir:001"; }},
+      {"empty secret", [](otp::KeyUriOptions& o) { o.secret.clear(); }},
+      {"secret not Base32", [](otp::KeyUriOptions& o) { o.secret = "JBSWY3DPEHPK3PX1"; }},
+      {"5 digits", [](otp::KeyUriOptions& o) { o.digits = 5; }},
+      {"9 digits", [](otp::KeyUriOptions& o) { o.digits = 9; }},
+      {"period 0", [](otp::KeyUriOptions& o) { o.period = 0; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    otp::KeyUriOptions options = good;
+    c.spoil(options);
+    EXPECT_EQ(otp::key_uri(options), std::nullopt);
+  }
+}
+
+TEST(AlgorithmNameTest, NamesAndParsing) {
+  EXPECT_STREQ(otp::algorithm_name(OtpAlgorithm::kSha1), "SHA1");
+  EXPECT_STREQ(otp::algorithm_name(OtpAlgorithm::kSha256), "SHA256");
+  static const struct {
+    const char* name;
+    std::optional<OtpAlgorithm> parsed;
+  } kCases[] = {
+      {"sha1", OtpAlgorithm::kSha1},
+      {"SHA1", OtpAlgorithm::kSha1},
+      {"Sha256", OtpAlgorithm::kSha256},
+      {"sha256", OtpAlgorithm::kSha256},
+      {"sha-1", std::nullopt},
+      {"sha512", std::nullopt},
+      {"", std::nullopt},
+      {"sha1 ", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(otp::parse_algorithm(c.name), c.parsed);
+  }
+}
+
+}  // namespace

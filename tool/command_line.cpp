@@ -1,0 +1,154 @@
+// Commands, options and numbers on the tool's command line.
+#include "command_line.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output.h"
+
+namespace brevimo_tool {
+namespace {
+
+const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, std::string_view name) {
+  for (const OptionSpec& spec : specs) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
+  for (const OptionSpec& spec : specs) {
+    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const std::string* Options::Value(std::string_view name) const {
+  for (const auto& [given_name, value] : given_) {
+    if (given_name == name) return &value;
+  }
+  return nullptr;
+}
+
+std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionSpec>& specs,
+                                    std::string& error) {
+  Options options;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.operands_.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string> inline_value;
+    if (arg.compare(0, 2, "--") == 0) {
+      const std::string_view body = std::string_view(arg).substr(2);
+      const std::size_t equals = body.find('=');
+      spec = FindLong(specs, body.substr(0, equals));
+      if (equals != std::string_view::npos) inline_value = std::string(body.substr(equals + 1));
+    } else if (arg.size() == 2) {
+      spec = FindShort(specs, arg[1]);
+    }
+    if (spec == nullptr) {
+      error = "unknown option '" + arg + "'";
+      return std::nullopt;
+    }
+
+    const std::string display = "--" + std::string(spec->name);
+    if (options.Has(spec->name)) {
+      error = "option '" + display + "' given more than once";
+      return std::nullopt;
+    }
+    std::string value;
+    if (spec->takes_value) {
+      if (inline_value) {
+        value = *inline_value;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];  // taken as it stands, even when it starts with '-'
+      } else {
+        error = "option '" + display + "' needs a value";
+        return std::nullopt;
+      }
+    } else if (inline_value) {
+      error = "option '" + display + "' takes no value";
+      return std::nullopt;
+    }
+    options.given_.emplace_back(std::string(spec->name), std::move(value));
+  }
+  return options;
+}
+
+bool WantsHelp(const Arguments& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t min,
+                                         std::int64_t max) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  // The magnitude is gathered unsigned and stops before it passes 2^63, so
+  // nothing overflows; INT64_MIN itself is accepted.
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  std::uint64_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (kLimit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  std::int64_t value = 0;
+  if (negative) {
+    value = magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
+  } else if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    value = static_cast<std::int64_t>(magnitude);
+  } else {
+    return std::nullopt;
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> IntegerOption(const Options& options, std::string_view name,
+                                          std::int64_t min, std::int64_t max, std::int64_t fallback,
+                                          std::string& error) {
+  const std::string* text = options.Value(name);
+  if (text == nullptr) return fallback;
+  std::optional<std::int64_t> value = ParseInteger(*text, min, max);
+  if (!value) {
+    error = "--" + std::string(name) + ": expected a whole number from " + std::to_string(min) +
+            " to " + std::to_string(max) + ", got '" + *text + "'";
+  }
+  return value;
+}
+
+ExitStatus Dispatch(std::string_view group, std::string_view help,
+                    const std::vector<Command>& commands, const Arguments& args) {
+  if (args.empty()) return UsageError(group, "missing command");
+  if (args[0] == "--help" || args[0] == "-h") {
+    Print(help);
+    return ExitStatus::kSuccess;
+  }
+  for (const Command& command : commands) {
+    if (command.name == args[0]) return command.run(Arguments(args.begin() + 1, args.end()));
+  }
+  return UsageError(group, "unknown command '" + args[0] + "'");
+}
+
+}  // namespace brevimo_tool

@@ -1,0 +1,18 @@
+// The tool's commands. Each takes the arguments after its name, reports
+// errors itself and returns the exit status.
+#ifndef BREVIMO_TOOL_COMMANDS_H_
+#define BREVIMO_TOOL_COMMANDS_H_
+
+#include "command_line.h"
+
+namespace brevimo_tool {
+
+ExitStatus RunSha256(const Arguments& args);      // brevimo sha256
+ExitStatus RunHmacSha256(const Arguments& args);  // brevimo hmac-sha256
+ExitStatus RunPassword(const Arguments& args);    // brevimo password hash|verify
+ExitStatus RunOtp(const Arguments& args);         // brevimo otp new|code|verify
+ExitStatus RunToken(const Arguments& args);       // brevimo token verify
+
+}  // namespace brevimo_tool
+
+#endif  // BREVIMO_TOOL_COMMANDS_H_

@@ -1,0 +1,153 @@
+// Reading files and standard input for the tool.
+#include "input.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "brevimo/crypto.h"
+#include "platform.h"
+#include "wipe.h"
+
+namespace brevimo_tool {
+namespace {
+
+// InputStream is an open input; standard input is borrowed, never closed.
+struct StreamCloser {
+  void operator()(std::FILE* stream) const {
+    if (stream != stdin) std::fclose(stream);
+  }
+};
+using InputStream = std::unique_ptr<std::FILE, StreamCloser>;
+
+std::string Reason(int error_number) { return std::generic_category().message(error_number); }
+
+// Open opens |name| for reading, or names the reason in |error|.
+InputStream Open(const std::string& name, std::string& error) {
+  if (name == "-") return InputStream(stdin);
+  errno = 0;
+  InputStream stream(OpenFile(name, "rb"));
+  if (!stream) {
+    error = name + ": " + Reason(errno != 0 ? errno : ENOENT);
+    return stream;
+  }
+  // The chunks are large: let fread fill them directly, without copying
+  // through the stream's own buffer.
+  std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+  return stream;
+}
+
+// ReadError names the failed read of |name| (for example a directory).
+std::string ReadError(const std::string& name) {
+  return name + ": " + Reason(errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
+bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
+                const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                std::string& error) {
+  InputStream stream = Open(name, error);
+  if (!stream) return false;
+  errno = 0;
+  for (;;) {
+    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), stream.get());
+    if (count > 0) consume(buffer.data(), count);
+    if (count < buffer.size()) break;
+  }
+  if (std::ferror(stream.get()) != 0) {
+    error = ReadError(name);
+    std::clearerr(stream.get());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
+                                         std::string& error) {
+  InputStream stream = Open(name, error);
+  if (!stream) return std::nullopt;
+  std::string contents;
+  // Small files are keys and secrets: room for all of it at once, so that
+  // no copy is left behind in memory freed by a reallocation.
+  if (limit <= kSecretFileLimit) contents.reserve(limit);
+  char chunk[4096];
+  errno = 0;
+  bool too_large = false;
+  for (;;) {
+    const std::size_t count = std::fread(chunk, 1, sizeof(chunk), stream.get());
+    if (count > limit - contents.size()) {
+      too_large = true;
+      break;
+    }
+    contents.append(chunk, count);
+    if (count < sizeof(chunk)) break;
+  }
+  brevimo::crypto::secure_wipe(chunk, sizeof(chunk));
+  if (too_large || std::ferror(stream.get()) != 0) {
+    error =
+        too_large ? name + ": larger than " + std::to_string(limit) + " bytes" : ReadError(name);
+    Wipe(contents);
+    return std::nullopt;
+  }
+  return contents;
+}
+
+std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error) {
+  std::optional<std::string> text = ReadWholeFile(name, kSecretFileLimit, error);
+  if (!text) return std::nullopt;
+  if (!text->empty() && text->back() == '\n') text->pop_back();
+  if (!text->empty() && text->back() == '\r') text->pop_back();
+  if (text->empty()) {
+    error = name + ": the secret is empty";
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
+  const bool interactive = IsTerminal(stdin);
+  if (interactive) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+  }
+  const bool echo_off = interactive && SetEcho(false);
+
+  std::string line;
+  line.reserve(kSecretFileLimit);  // no reallocation leaves a copy of the secret behind
+  bool any = false;
+  bool too_long = false;
+  for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() == kSecretFileLimit) {
+      too_long = true;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+
+  if (echo_off) {
+    SetEcho(true);
+    std::fputc('\n', stderr);  // the Enter that was not echoed
+  }
+  if (too_long) {
+    error =
+        "the line on standard input is longer than " + std::to_string(kSecretFileLimit) + " bytes";
+    Wipe(line);
+    return std::nullopt;
+  }
+  if (!any) {
+    error = "nothing on standard input";
+    return std::nullopt;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace brevimo_tool

@@ -1,0 +1,54 @@
+// Reading the tool's inputs: files streamed in large chunks, small files
+// (keys, secrets, checksum lists) read whole, and one line of standard input.
+// A file named "-" is standard input.
+#ifndef BREVIMO_TOOL_INPUT_H_
+#define BREVIMO_TOOL_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brevimo_tool {
+
+// Large reads keep the per-call cost small beside hashing; the buffer is
+// allocated once and reused, so memory stays flat whatever the file size.
+inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// Secrets, keys and lines are small; anything larger is a mistake (a wrong
+// file), refused before it fills memory.
+inline constexpr std::size_t kSecretFileLimit = std::size_t{64} << 10;
+
+// ReadChunks reads the file |name| ("-": standard input) to its end through
+// |buffer|, handing each chunk to |consume|. On failure returns false with
+// |error| set to "<name>: <reason>"; chunks read before a read error have
+// been consumed.
+bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
+                const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                std::string& error);
+
+// ReadWholeFile returns the bytes of |name| ("-": standard input). Fails,
+// with |error| set to "<name>: <reason>", when the file cannot be read or
+// holds more than |limit| bytes. With a limit of at most kSecretFileLimit
+// the file is taken for a secret: the caller wipes the result when done
+// with it (wipe.h), and no other copy is left.
+std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
+                                         std::string& error);
+
+// ReadSecretFile returns a secret file's text with one trailing line end
+// ("\n" or "\r\n") removed. Fails like ReadWholeFile, and on an empty secret.
+std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error);
+
+// ReadLine returns one line of standard input without its line end ("\n"
+// or "\r\n"); nothing after the line is read. When standard input is a
+// terminal it first writes |prompt| to standard error and reads with echo
+// off (the typed text is a secret). Fails, with |error| set, at the end of
+// input before any character, or on a line longer than kSecretFileLimit.
+// The caller wipes the line when done with it (wipe.h).
+std::optional<std::string> ReadLine(const char* prompt, std::string& error);
+
+}  // namespace brevimo_tool
+
+#endif  // BREVIMO_TOOL_INPUT_H_

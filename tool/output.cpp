@@ -1,0 +1,85 @@
+// Standard output, standard error and output files of the tool.
+#include "output.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform.h"
+
+namespace brevimo_tool {
+
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void ReportError(std::string_view message) {
+  // No allocation here: this also reports running out of memory.
+  std::fputs("brevimo: ", stderr);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+ExitStatus UsageError(std::string_view command, std::string_view message) {
+  std::string text(message);
+  text += " (see '";
+  text.append(command);
+  text += " --help')";
+  ReportError(text);
+  return ExitStatus::kBadInput;
+}
+
+bool WriteFile(const std::string& name, std::string_view bytes, std::string& error) {
+  errno = 0;
+  std::FILE* file = OpenFile(name, "wb");
+  if (file == nullptr) {
+    error = name + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;  // the last data may only fail here
+  if (!written || !closed) {
+    error = name + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
+    RemoveFile(name);
+    return false;
+  }
+  return true;
+}
+
+std::string ToHex(const std::uint8_t* data, std::size_t length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(2 * length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    hex[2 * i] = kDigits[data[i] >> 4];
+    hex[2 * i + 1] = kDigits[data[i] & 0x0f];
+  }
+  return hex;
+}
+
+bool NeedsEscape(std::string_view name) {
+  return name.find_first_of("\\\n\r") != std::string_view::npos;
+}
+
+std::string EscapeName(std::string_view name) {
+  std::string escaped;
+  escaped.reserve(name.size());
+  for (const char c : name) {
+    switch (c) {
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace brevimo_tool

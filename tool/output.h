@@ -1,0 +1,40 @@
+// Writing the tool's output: results on standard output, messages on
+// standard error prefixed "brevimo: ", and output files.
+#ifndef BREVIMO_TOOL_OUTPUT_H_
+#define BREVIMO_TOOL_OUTPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "command_line.h"
+
+namespace brevimo_tool {
+
+// Print writes |text| to standard output as it stands.
+void Print(std::string_view text);
+
+// ReportError writes "brevimo: <message>\n" to standard error.
+void ReportError(std::string_view message);
+
+// UsageError reports a usage error of |command| ("brevimo otp code"),
+// pointing to its help, and returns ExitStatus::kBadInput.
+ExitStatus UsageError(std::string_view command, std::string_view message);
+
+// WriteFile replaces the file |name| with |bytes|. On failure it removes
+// what it may have written and sets |error| to "<name>: <reason>".
+bool WriteFile(const std::string& name, std::string_view bytes, std::string& error);
+
+// ToHex returns |length| bytes as lower-case hexadecimal.
+std::string ToHex(const std::uint8_t* data, std::size_t length);
+
+// NeedsEscape tells whether sha256sum would escape the file name: it holds
+// a backslash, line feed or carriage return. Such a line starts with a
+// backslash, and EscapeName writes those characters "\\", "\n" and "\r".
+bool NeedsEscape(std::string_view name);
+std::string EscapeName(std::string_view name);
+
+}  // namespace brevimo_tool
+
+#endif  // BREVIMO_TOOL_OUTPUT_H_
