@@ -10,11 +10,11 @@
 // program. On other targets, or without the flags, it reduces to a stub that
 // reports the path absent from this build.
 //
-// Why it is fast: the rounds are a chain of dependent scalar operations that
-// no vector unit can shorten, but the schedule (three quarters of the
-// additions and all the small sigma functions) is independent of them. Here
-// the vector units compute it for the next sixteen rounds while the scalar
-// units run the current ones, and each vector operation serves two blocks.
+// How it works: the rounds are a chain of dependent scalar operations that
+// no vector unit can shorten, but the message schedule (words 16 to 63 and
+// their small sigma functions) does not depend on them. The vector units
+// compute it sixteen rounds ahead while the scalar units run the rounds, and
+// each vector operation serves two blocks.
 #include "brevimo/crypto.h"
 #include "engines/sha256_internal.h"
 
@@ -67,9 +67,9 @@ BREVIMO_SHA256_INLINE void Round(std::uint32_t a, std::uint32_t b, std::uint32_t
   h = t1 + (sigma0 + majority);
 }
 
-// State is the working variables a..h and the Maj helper b XOR c.
+// State is the hash state H0..H7 as the working variables a..h.
 struct State {
-  std::uint32_t a, b, c, d, e, f, g, h, bc;
+  std::uint32_t a, b, c, d, e, f, g, h;
 };
 
 // FourRounds runs four rounds from |wk| (four consecutive K + W). After
@@ -104,8 +104,10 @@ BREVIMO_SHA256_INLINE __m256i SmallSigma0(__m256i x) {
 // SmallSigma1OfPair returns sigma1 of words 2p and 2p+1 of each lane of |x|
 // in words 0 and 2 of the lane. Each word is first copied into both halves
 // of a 64-bit element, where a 64-bit shift right is a 32-bit rotation of the
-// low half: ten operations fewer per schedule step than rotating in 32-bit
-// lanes and throwing half of the results away.
+// low half: fourteen vector operations per schedule step for both sigma1
+// parts instead of twenty when rotating in 32-bit lanes and throwing half of
+// the results away. (Intel CPUs before the SHA extensions run vector and
+// scalar operations on shared ports, so every one saved there counts.)
 template <int kPair>
 BREVIMO_SHA256_INLINE __m256i SmallSigma1OfPair(__m256i x) {
   constexpr int kSpread = kPair == 0 ? 0x50 : 0xFA;  // words 0,0,1,1 or 2,2,3,3
@@ -212,7 +214,7 @@ BREVIMO_SHA256_INLINE void CompressPair(State& s, const void* first, const void*
 }
 
 State LoadState(const std::uint32_t state[8]) {
-  return {state[0], state[1], state[2], state[3], state[4], state[5], state[6], state[7], 0};
+  return {state[0], state[1], state[2], state[3], state[4], state[5], state[6], state[7]};
 }
 
 void StoreState(const State& s, std::uint32_t state[8]) {
