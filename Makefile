@@ -52,7 +52,7 @@ test-arm64: deps build/arm64/build.ninja
 
 bench: deps build/release/build.ninja
 	cmake --build --preset release --target brevimo_bench
-	./build/release/bench/brevimo_bench
+	./scripts/run-bench build/release/bench/brevimo_bench
 
 bench-file: deps build/release/build.ninja
 	cmake --build --preset release --target brevimo

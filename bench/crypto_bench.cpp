@@ -1,18 +1,28 @@
 // Speed of the engines' hash primitives beside OpenSSL 3, in the same run.
 //
-// Every "ours" benchmark has an "openssl" twin doing the same work; after the
-// usual table a second one gives, for each pair, OpenSSL's time divided by
-// ours (above 1 means we are faster). "portable" rows force the portable
-// compression and are compared with OpenSSL the same way.
+// Every benchmark of ours has an "openssl" twin doing the same work; after
+// the usual table a second one gives, for each pair, OpenSSL's time divided
+// by ours (above 1 means we are faster), and for each compression path the
+// PBKDF2 efficiency: twice the time of one block in bulk hashing over the
+// time of one PBKDF2 iteration (two compressions), 1.0 being the limit.
+//
+// The hash rows run once per compression path named by --sha256_paths=LIST
+// (names as BREVIMO_SHA256_PATH takes them, comma-separated; default: the
+// path chosen automatically), each row named after its path. Compare a path
+// only with an OpenSSL that uses the same CPU features: OpenSSL reads
+// OPENSSL_ia32cap when it starts, so the rows without the SHA extensions
+// come from a second process (scripts/run-bench runs both).
 //
 // Without --benchmark_repetitions on the command line each benchmark runs 5
 // times, the repetitions of all benchmarks randomly interleaved (so a drift of
 // the clock speed does not favour one side of a pair), and the ratios use the
-// medians.
+// medians of the CPU time (the machine is shared: time spent descheduled is
+// not the code's).
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,29 +56,25 @@ std::vector<std::uint8_t> Filled(std::size_t length, std::uint8_t seed) {
   return bytes;
 }
 
-// ForcedPortable forces the portable compression for one benchmark.
-class ForcedPortable {
- public:
-  ForcedPortable() { internal::Sha256ForcePath(internal::Sha256Path::kPortable); }
-  ~ForcedPortable() { internal::Sha256ClearForcedPath(); }
-  ForcedPortable(const ForcedPortable&) = delete;
-  ForcedPortable& operator=(const ForcedPortable&) = delete;
-};
+// ForcePath forces |path| for one benchmark; it reports an error, and the
+// benchmark stops, when the path is not available here.
+bool ForcePath(benchmark::State& state, internal::Sha256Path path) {
+  if (internal::Sha256ForcePath(path)) return true;
+  state.SkipWithError("this compression path is not available here");
+  return false;
+}
 
 // --- SHA-256 ---------------------------------------------------------------
 
-void Sha256Ours(benchmark::State& state) {
+void Sha256Ours(benchmark::State& state, internal::Sha256Path path) {
+  if (!ForcePath(state, path)) return;
   const auto data = Filled(static_cast<std::size_t>(state.range(0)), 1);
   for (auto _ : state) {
     crypto::Sha256Digest digest = crypto::sha256_bytes(data.data(), data.size());
     benchmark::DoNotOptimize(digest);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void Sha256Portable(benchmark::State& state) {
-  ForcedPortable portable;
-  Sha256Ours(state);
+  internal::Sha256ClearForcedPath();
 }
 
 void Sha256OpenSsl(benchmark::State& state) {
@@ -82,13 +88,14 @@ void Sha256OpenSsl(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(Sha256Ours)->Name("sha256/ours")->Arg(64)->Arg(1024)->Arg(1 << 20);
-BENCHMARK(Sha256OpenSsl)->Name("sha256/openssl")->Arg(64)->Arg(1024)->Arg(1 << 20);
-BENCHMARK(Sha256Portable)->Name("sha256/portable")->Arg(1 << 20);
+constexpr std::int64_t kBulkBytes = 1 << 20;
+
+BENCHMARK(Sha256OpenSsl)->Name("sha256/openssl")->Arg(64)->Arg(1024)->Arg(kBulkBytes);
 
 // --- HMAC-SHA-256: 36-byte key (the session key's length), 64-byte message --
 
-void HmacOurs(benchmark::State& state) {
+void HmacOurs(benchmark::State& state, internal::Sha256Path path) {
+  if (!ForcePath(state, path)) return;
   const auto key = Filled(36, 2);
   const auto message = Filled(64, 3);
   for (auto _ : state) {
@@ -97,6 +104,7 @@ void HmacOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(mac);
   }
   state.SetItemsProcessed(state.iterations());
+  internal::Sha256ClearForcedPath();
 }
 
 void HmacOpenSsl(benchmark::State& state) {
@@ -112,12 +120,12 @@ void HmacOpenSsl(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(HmacOurs)->Name("hmac_sha256_36B_key_64B_msg/ours");
 BENCHMARK(HmacOpenSsl)->Name("hmac_sha256_36B_key_64B_msg/openssl");
 
 // --- PBKDF2-HMAC-SHA-256, 100000 iterations; items are iterations ----------
 
-void Pbkdf2Ours(benchmark::State& state) {
+void Pbkdf2Ours(benchmark::State& state, internal::Sha256Path path) {
+  if (!ForcePath(state, path)) return;
   const std::string password = "MangoRiverDesks4815!";
   const auto salt = Filled(32, 4);
   for (auto _ : state) {
@@ -127,11 +135,7 @@ void Pbkdf2Ours(benchmark::State& state) {
     benchmark::DoNotOptimize(key);
   }
   state.SetItemsProcessed(state.iterations() * kPbkdf2Iterations);
-}
-
-void Pbkdf2Portable(benchmark::State& state) {
-  ForcedPortable portable;
-  Pbkdf2Ours(state);
+  internal::Sha256ClearForcedPath();
 }
 
 void Pbkdf2OpenSsl(benchmark::State& state) {
@@ -147,9 +151,19 @@ void Pbkdf2OpenSsl(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPbkdf2Iterations);
 }
 
-BENCHMARK(Pbkdf2Ours)->Name("pbkdf2_100000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Pbkdf2OpenSsl)->Name("pbkdf2_100000/openssl")->Unit(benchmark::kMillisecond);
-BENCHMARK(Pbkdf2Portable)->Name("pbkdf2_100000/portable")->Unit(benchmark::kMillisecond);
+
+// RegisterPathBenchmarks adds the hash rows of ours on |path|, named after it.
+void RegisterPathBenchmarks(internal::Sha256Path path) {
+  const std::string name = internal::Sha256PathName(path);
+  benchmark::RegisterBenchmark(("sha256/" + name).c_str(), Sha256Ours, path)
+      ->Arg(64)
+      ->Arg(1024)
+      ->Arg(kBulkBytes);
+  benchmark::RegisterBenchmark(("hmac_sha256_36B_key_64B_msg/" + name).c_str(), HmacOurs, path);
+  benchmark::RegisterBenchmark(("pbkdf2_100000/" + name).c_str(), Pbkdf2Ours, path)
+      ->Unit(benchmark::kMillisecond);
+}
 
 // --- Session token: create, then verify -----------------------------------
 
@@ -265,8 +279,9 @@ BENCHMARK(TotpOurs)->Name("totp_verify_window_1/ours");
 BENCHMARK(TotpOpenSsl)->Name("totp_verify_window_1/openssl");
 
 // RatioReporter prints the usual console table, then OpenSSL's time over
-// ours for every "<name>/ours..." or "<name>/portable..." run that has an
-// "<name>/openssl..." twin. Medians are used when repetitions produce them.
+// ours for every "<name>/<kind>[/<size>]" run that has a
+// "<name>/openssl[/<size>]" twin, and the PBKDF2 efficiency of every path
+// that has both a bulk and a PBKDF2 row.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -276,46 +291,112 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       if (median || single) {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        seconds_[run.run_name.str()] =
+            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
   }
 
   void Finalize() override {
     std::ostream& out = GetOutputStream();
+    const char* ia32cap = std::getenv("OPENSSL_ia32cap");
+    out << "\nOpenSSL "
+        << (ia32cap != nullptr ? std::string("with OPENSSL_ia32cap=") + ia32cap
+                               : std::string("with all its CPU features"))
+        << "; CPU time, medians\n";
     char line[160];
-    std::snprintf(line, sizeof(line), "\n%-48s %14s %14s %8s\n", "ratio (OpenSSL time / ours)",
+    std::snprintf(line, sizeof(line), "%-44s %12s %12s %8s\n", "ratio (OpenSSL time / ours)",
                   "ours", "openssl", "ratio");
     out << line;
-    // Sorted, so the pairs read in the same order however the runs were
-    // interleaved.
-    for (const auto& [name, ours] : times_) {
-      for (const char* kind : {"/ours", "/portable"}) {
-        const std::size_t at = name.find(kind);
-        if (at == std::string::npos) continue;
-        const std::string twin =
-            name.substr(0, at) + "/openssl" + name.substr(at + std::strlen(kind));
-        const auto found = times_.find(twin);
-        if (found == times_.end()) continue;
-        std::snprintf(line, sizeof(line), "%-48s %14.1f %14.1f %7.2fx\n", name.c_str(), ours,
-                      found->second, found->second / ours);
-        out << line;
-      }
+    // Sorted by name, so the pairs read in the same order however the runs
+    // were interleaved.
+    for (const auto& [name, ours] : seconds_) {
+      const std::size_t kind_begin = name.find('/');
+      if (kind_begin == std::string::npos) continue;
+      const std::size_t kind_end = std::min(name.find('/', kind_begin + 1), name.size());
+      if (name.compare(kind_begin + 1, kind_end - kind_begin - 1, "openssl") == 0) continue;
+      const std::string twin = name.substr(0, kind_begin) + "/openssl" + name.substr(kind_end);
+      const auto found = seconds_.find(twin);
+      if (found == seconds_.end()) continue;
+      std::snprintf(line, sizeof(line), "%-44s %12s %12s %7.2fx\n", name.c_str(),
+                    Human(ours).c_str(), Human(found->second).c_str(), found->second / ours);
+      out << line;
     }
-    out << "(times per iteration in each benchmark's unit)" << std::endl;
+
+    std::snprintf(line, sizeof(line), "\n%-44s %12s %12s %8s\n",
+                  "PBKDF2 efficiency (2 x block / iteration)", "2 x block", "iteration", "ratio");
+    out << line;
+    for (const auto& [name, bulk] : seconds_) {
+      const std::string prefix = "sha256/";
+      const std::string suffix = "/" + std::to_string(kBulkBytes);
+      if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < suffix.size() ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      const std::string kind =
+          name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+      const auto pbkdf2 = seconds_.find("pbkdf2_100000/" + kind);
+      if (kind == "openssl" || pbkdf2 == seconds_.end()) continue;
+      const double two_blocks = 2 * bulk / (kBulkBytes / 64);
+      const double iteration = pbkdf2->second / kPbkdf2Iterations;
+      std::snprintf(line, sizeof(line), "%-44s %12s %12s %8.3f\n", kind.c_str(),
+                    Human(two_blocks).c_str(), Human(iteration).c_str(), two_blocks / iteration);
+      out << line;
+    }
+    out << std::flush;
   }
 
  private:
-  std::map<std::string, double> times_;  // by run name
+  // Human writes a time in seconds with a unit that keeps it readable.
+  static std::string Human(double seconds) {
+    char text[32];
+    if (seconds >= 1e-3) {
+      std::snprintf(text, sizeof(text), "%.3f ms", seconds * 1e3);
+    } else if (seconds >= 1e-6) {
+      std::snprintf(text, sizeof(text), "%.3f us", seconds * 1e6);
+    } else {
+      std::snprintf(text, sizeof(text), "%.1f ns", seconds * 1e9);
+    }
+    return text;
+  }
+
+  std::map<std::string, double> seconds_;  // CPU seconds per iteration, by run name
 };
+
+// ParsePaths reads the value of --sha256_paths: "auto" is the path chosen
+// automatically (BREVIMO_SHA256_PATH included). False on an unknown name.
+bool ParsePaths(const std::string& list, std::vector<internal::Sha256Path>* paths) {
+  std::size_t begin = 0;
+  while (begin <= list.size()) {
+    const std::size_t end = std::min(list.find(',', begin), list.size());
+    const std::string name = list.substr(begin, end - begin);
+    if (name == "auto") {
+      paths->push_back(internal::Sha256ActivePath());
+    } else if (const auto path = internal::Sha256PathFromName(name)) {
+      paths->push_back(*path);
+    } else {
+      std::fprintf(stderr, "unknown SHA-256 path \"%s\"\n", name.c_str());
+      return false;
+    }
+    begin = end + 1;
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
+  std::vector<char*> args;
+  std::string path_list = "auto";
   bool repetitions_given = false;
-  for (int i = 1; i < argc; ++i) {
+  static constexpr char kPathsFlag[] = "--sha256_paths=";
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], kPathsFlag, sizeof(kPathsFlag) - 1) == 0) {
+      path_list = argv[i] + sizeof(kPathsFlag) - 1;
+      continue;
+    }
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
+    args.push_back(argv[i]);
   }
   static char kRepetitions[] = "--benchmark_repetitions=5";
   static char kAggregatesOnly[] = "--benchmark_display_aggregates_only=true";
@@ -328,10 +409,22 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
 
+  std::vector<internal::Sha256Path> paths;
+  if (!ParsePaths(path_list, &paths)) return 2;
+  std::string names;
+  for (const internal::Sha256Path path : paths) {
+    RegisterPathBenchmarks(path);
+    names += std::string(names.empty() ? "" : ",") + internal::Sha256PathName(path);
+  }
+  std::string available;
+  for (const internal::Sha256Path path : internal::Sha256AvailablePaths()) {
+    available += std::string(available.empty() ? "" : ",") + internal::Sha256PathName(path);
+  }
+
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::AddCustomContext("sha256_path",
-                              internal::Sha256PathName(internal::Sha256ActivePath()));
+  benchmark::AddCustomContext("sha256_paths_measured", names);
+  benchmark::AddCustomContext("sha256_paths_available", available);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

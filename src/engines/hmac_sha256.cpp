@@ -53,10 +53,9 @@ Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
   const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
   internal::HmacSha256Key states = internal::PrepareHmacSha256Key(kernel, key, key_length);
 
-  internal::Sha256Context inner(states.inner, kSha256BlockSize);
-  inner.Update(message, message_length);
   std::uint32_t inner_hash[8];
-  inner.FinishWords(inner_hash);
+  std::memcpy(inner_hash, states.inner, sizeof(inner_hash));
+  internal::Sha256HashToEnd(kernel, inner_hash, kSha256BlockSize, message, message_length);
 
   std::uint32_t mac[8];
   internal::FinishHmacSha256(kernel, states, inner_hash, mac);
@@ -64,7 +63,6 @@ Sha256Digest hmac_sha256_bytes(const std::uint8_t* key, std::size_t key_length,
   internal::StoreBigEndianWords(mac, 8, digest.data());
   // The pad states stand for the key: whoever holds them can make MACs.
   secure_wipe(&states, sizeof(states));
-  secure_wipe(&inner, sizeof(inner));
   secure_wipe(inner_hash, sizeof(inner_hash));
   return digest;
 }

@@ -24,5 +24,7 @@ std::string SessionSigningKey() {
 
 std::string TotpSecret() { return FromEnvironment("BREVIMO_TOTP_SECRET", kDefaultTotpSecret); }
 
+std::string RequestedSha256Path() { return FromEnvironment("BREVIMO_SHA256_PATH", ""); }
+
 }  // namespace settings
 }  // namespace brevimo

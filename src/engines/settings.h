@@ -18,6 +18,12 @@ std::string SessionSigningKey();
 // non-empty, else the built-in default (16 Base32 characters).
 std::string TotpSecret();
 
+// RequestedSha256Path is BREVIMO_SHA256_PATH, the SHA-256 compression path asked for
+// ("portable", "sha-extensions", "x86-simd" or "armv8"; for diagnosis and
+// benchmarks), or "" when unset. The hash dispatch reads it once, at the
+// first hash, and ignores a name that is unknown or unavailable here.
+std::string RequestedSha256Path();
+
 }  // namespace settings
 }  // namespace brevimo
 

@@ -92,9 +92,33 @@ static void PortableCompressWords(const std::uint32_t in[8], const std::uint32_t
   std::memcpy(out, state, sizeof(state));
 }
 
+// The 32-byte message of every PBKDF2 HMAC after the first fills half a
+// block; the rest is its padding for a 64-byte pad plus 32 bytes (FIPS 180-4,
+// section 5.1.1): 0x80, zeros, and the length of 768 bits. Each compression
+// writes its digest straight into the first half of the block the next one
+// reads, so the padding is laid out once for the whole derivation.
+static void PortablePbkdf2Iterations(const internal::HmacSha256Key& key, std::uint32_t u[8],
+                                     std::uint32_t t[8], std::uint64_t count) {
+  constexpr std::uint32_t kLengthBits = (64 + 32) * 8;
+  std::uint32_t inner_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
+                                   0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+  std::uint32_t outer_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
+                                   0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+  std::memcpy(inner_block, u, 8 * sizeof(std::uint32_t));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    PortableCompressWords(key.inner, inner_block, outer_block);  // inner hash of U
+    PortableCompressWords(key.outer, outer_block, inner_block);  // the next U
+    for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
+  }
+  std::memcpy(u, inner_block, 8 * sizeof(std::uint32_t));
+  secure_wipe(inner_block, sizeof(inner_block));
+  secure_wipe(outer_block, sizeof(outer_block));
+}
+
 namespace internal {
 
-const Sha256Kernel kSha256PortableKernel = {PortableCompressBlocks, PortableCompressWords};
+const Sha256Kernel kSha256PortableKernel = {PortableCompressBlocks, PortableCompressWords,
+                                            PortablePbkdf2Iterations};
 
 void StoreBigEndianWords(const std::uint32_t* words, std::size_t count, std::uint8_t* out) {
   for (std::size_t i = 0; i < count; ++i, out += 4) {
@@ -161,6 +185,30 @@ void Sha256Context::FinishWords(std::uint32_t digest[8]) {
   std::memcpy(digest, state_, sizeof(state_));
 }
 
+void Sha256HashToEnd(const Sha256Kernel& kernel, std::uint32_t state[8], std::uint64_t bytes_before,
+                     const std::uint8_t* data, std::size_t length) {
+  // The tail: the bytes after the last whole block, and that block too when
+  // the padding would otherwise fit beside the tail in one block alone.
+  std::size_t kept = length % kSha256BlockSize;
+  if (kept < 56 && length >= kSha256BlockSize) kept += kSha256BlockSize;
+  const std::size_t whole = (length - kept) / kSha256BlockSize;
+  if (whole > 0) kernel.compress_blocks(state, data, whole);
+
+  // Append the bit 1, zeros up to 56 bytes modulo 64, then the length in
+  // bits as a 64-bit big-endian integer (lengths wrap modulo 2^64).
+  std::uint8_t tail[2 * kSha256BlockSize] = {};
+  if (kept > 0) std::memcpy(tail, data + (length - kept), kept);
+  tail[kept] = 0x80;
+  const std::size_t tail_blocks = kept < 56 ? 1 : 2;
+  const std::uint64_t bit_length = (bytes_before + length) << 3;
+  std::uint8_t* length_field = tail + tail_blocks * kSha256BlockSize - 8;
+  for (int i = 0; i < 8; ++i) {
+    length_field[i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
+  }
+  kernel.compress_blocks(state, tail, tail_blocks);
+  secure_wipe(tail, sizeof(tail));  // the message's last bytes
+}
+
 void Sha256Context::Finish(std::uint8_t digest[32]) {
   std::uint32_t words[8];
   FinishWords(words);
@@ -170,10 +218,11 @@ void Sha256Context::Finish(std::uint8_t digest[32]) {
 }  // namespace internal
 
 Sha256Digest sha256_bytes(const std::uint8_t* data, std::size_t length) {
-  internal::Sha256Context context;
-  context.Update(data, length);
+  std::uint32_t state[8];
+  std::memcpy(state, kSha256InitialHash, sizeof(state));
+  internal::Sha256HashToEnd(internal::Sha256ActiveKernel(), state, 0, data, length);
   Sha256Digest digest;
-  context.Finish(digest.data());
+  internal::StoreBigEndianWords(state, 8, digest.data());
   return digest;
 }
 

@@ -1,15 +1,18 @@
 // Internals of the SHA-256 engine: the round constants, the compression
-// kernels (portable and x86 SHA extensions) behind one dispatch point, and a
-// small incremental hasher that HMAC and PBKDF2 resume from a midstate.
+// kernels (portable, x86 SHA extensions, x86 SIMD message schedule, ARMv8
+// SHA-2 instructions) behind one dispatch point, and a small incremental
+// hasher that HMAC and PBKDF2 resume from a midstate.
 //
-// sha256_x86.cpp, which is compiled for a CPU feature, includes this header:
-// keep it to declarations and constant data, so that no inline function is
-// ever emitted from that file (the linker could pick that copy for everyone).
+// The kernel files compiled for a CPU feature include this header: keep it to
+// declarations and constant data, so that no inline function is ever emitted
+// from one of them (the linker could pick that copy for everyone).
 #ifndef BREVIMO_ENGINES_SHA256_INTERNAL_H_
 #define BREVIMO_ENGINES_SHA256_INTERNAL_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace brevimo {
@@ -32,6 +35,14 @@ inline constexpr std::uint32_t kSha256InitialHash[8] = {
 
 namespace internal {
 
+// HmacSha256Key holds the two hash states of an HMAC key after its inner
+// and outer pad blocks (RFC 2104), so that a key used many times is padded
+// and compressed once.
+struct HmacSha256Key {
+  std::uint32_t inner[8];
+  std::uint32_t outer[8];
+};
+
 // Sha256Kernel is one implementation of the SHA-256 compression function.
 // Hash state words are in the order H0..H7, as host integers.
 struct Sha256Kernel {
@@ -45,29 +56,49 @@ struct Sha256Kernel {
   // digest can be written straight into the next block to be hashed.
   void (*compress_words)(const std::uint32_t in[8], const std::uint32_t words[16],
                          std::uint32_t out[8]);
+
+  // pbkdf2_iterations runs |count| iterations of the PBKDF2 loop (RFC 8018,
+  // section 5.2) after the first: U = HMAC(key, U) over the 32-byte U, then
+  // T = T XOR U. |u| and |t| are eight host words each, updated in place.
+  // Each iteration is two compressions; the kernel keeps what it can in
+  // registers between them.
+  void (*pbkdf2_iterations)(const HmacSha256Key& key, std::uint32_t u[8], std::uint32_t t[8],
+                            std::uint64_t count);
 };
 
 // The portable FIPS 180-4 compression (sha256.cpp). Always available.
 extern const Sha256Kernel kSha256PortableKernel;
 
-// Sha256X86Kernel returns the compression built on the x86 SHA extensions
-// when this build contains it and CPUID reports SHA, SSSE3 and SSE4.1; else
-// nullptr (always so on other targets). It does not run the self-check.
-const Sha256Kernel* Sha256X86Kernel();
+// Each returns its kernel when this build contains it, else nullptr (always
+// so on other targets, or without the compiler flags for its file). None
+// checks the CPU, which the dispatch does before it runs one; none runs the
+// self-check.
+const Sha256Kernel* Sha256ShaExtensionsKernel();  // x86 SHA extensions
+const Sha256Kernel* Sha256X86SimdKernel();        // x86 AVX2 schedule, BMI2 rounds
+const Sha256Kernel* Sha256Armv8Kernel();          // ARMv8 SHA-2 instructions
 
-// Sha256ActiveKernel returns the kernel every hash uses: the x86 one when it
-// is available and passed its known-answer self-check, else the portable
-// one; or the path forced for testing. The choice is made once per process.
+// Sha256ActiveKernel returns the kernel every hash uses: the path named by
+// BREVIMO_SHA256_PATH when it is available here, else the fastest available
+// one; or the path forced for testing. A path is available when this build
+// contains it, the CPU and the operating system report its instructions, and
+// it passed a known-answer self-check. The choice is made once per process,
+// at the first hash.
 const Sha256Kernel& Sha256ActiveKernel();
 
 // Sha256Path names the compression paths, for tests and benchmarks.
-enum class Sha256Path { kPortable, kShaExtensions };
+enum class Sha256Path { kPortable, kX86Simd, kShaExtensions, kArmv8 };
 
-// Sha256PathName returns "portable" or "sha-extensions".
+// Sha256PathName returns "portable", "x86-simd", "sha-extensions" or
+// "armv8", the names BREVIMO_SHA256_PATH accepts.
 const char* Sha256PathName(Sha256Path path);
 
-// Sha256AvailablePaths lists the paths usable on this machine, the portable
-// one first. The x86 path is listed only when it passed the self-check.
+// Sha256PathFromName returns the path called |name| (exactly, in lower
+// case), or nothing for any other text.
+std::optional<Sha256Path> Sha256PathFromName(std::string_view name);
+
+// Sha256AvailablePaths lists the paths usable on this machine, slowest
+// first: the portable one always first, the one chosen when
+// BREVIMO_SHA256_PATH names none of them last.
 std::vector<Sha256Path> Sha256AvailablePaths();
 
 // Sha256ActivePath names the path Sha256ActiveKernel currently returns.
@@ -125,13 +156,14 @@ class Sha256Context {
   std::uint64_t length_ = 0;  // bytes hashed so far, modulo 2^64
 };
 
-// HmacSha256Key holds the two hash states of an HMAC key after its inner
-// and outer pad blocks (RFC 2104), so that a key used many times is padded
-// and compressed once.
-struct HmacSha256Key {
-  std::uint32_t inner[8];
-  std::uint32_t outer[8];
-};
+// Sha256HashToEnd hashes |data| as the last |length| bytes of a message
+// whose first |bytes_before| bytes (a multiple of 64) gave |state|, pads the
+// message (FIPS 180-4, section 5.1.1) and leaves its digest, as host words,
+// in |state|. The last whole block goes to the kernel together with the
+// padding, in one call: a kernel that works on two blocks at once gets both.
+// |data| may be null when |length| is 0.
+void Sha256HashToEnd(const Sha256Kernel& kernel, std::uint32_t state[8], std::uint64_t bytes_before,
+                     const std::uint8_t* data, std::size_t length);
 
 // PrepareHmacSha256Key builds the pad states of |key| (hashed first when
 // longer than the 64-byte block). |key| may be null when |key_length| is 0.

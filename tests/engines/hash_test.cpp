@@ -1,8 +1,11 @@
 // SHA-256, HMAC-SHA-256 and PBKDF2-HMAC-SHA-256: published known answers and
 // differential checks against OpenSSL, every case through every compression
 // path this machine offers.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "engines/hex.h"
 #include "engines/sha256_internal.h"
 #include "support/openssl_reference.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -39,6 +43,15 @@ Bytes RandomBytes(std::mt19937& random, std::size_t length) {
   for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
   return bytes;
 }
+
+// Every compression path, available here or not.
+constexpr internal::Sha256Path kEveryPath[] = {
+    internal::Sha256Path::kPortable, internal::Sha256Path::kX86Simd,
+    internal::Sha256Path::kShaExtensions, internal::Sha256Path::kArmv8};
+
+// How the dispatch test's child process reports its path.
+constexpr char kReportPathVariable[] = "BREVIMO_TEST_REPORT_SHA256_PATH";
+constexpr char kPathLinePrefix[] = "sha256 path in use: ";
 
 // ForEachPath runs |check| once with each compression path forced.
 template <typename Check>
@@ -202,23 +215,161 @@ TEST(Sha256KernelTest, WordEntryMatchesByteEntryWhateverItsOutputAliases) {
   });
 }
 
-TEST(Sha256DispatchTest, ListsPortableFirstAndForcesEveryListedPath) {
+// Every accelerated path against the portable one, entry point by entry
+// point, on random states and messages. Runs on every target: the portable
+// code is the reference wherever OpenSSL is missing.
+TEST(Sha256KernelTest, EveryPathMatchesThePortableKernel) {
+  const internal::Sha256Kernel& portable = internal::kSha256PortableKernel;
+  std::mt19937 random(180);
+  auto random_words = [&](std::uint32_t* words, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) words[i] = static_cast<std::uint32_t>(random());
+  };
+  ForEachPath([&] {
+    const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
+    // Block counts on both sides of the kernels' two-block steps.
+    for (std::size_t count = 0; count <= 7; ++count) {
+      SCOPED_TRACE(testing::Message() << count << " blocks");
+      const Bytes blocks = RandomBytes(random, 64 * count);
+      std::uint32_t expected[8];
+      random_words(expected, 8);
+      std::uint32_t state[8];
+      std::memcpy(state, expected, sizeof(state));
+      portable.compress_blocks(expected, blocks.data(), count);
+      kernel.compress_blocks(state, blocks.data(), count);
+      EXPECT_EQ(0, std::memcmp(state, expected, sizeof(state)));
+    }
+    for (std::uint64_t count = 0; count <= 5; ++count) {
+      SCOPED_TRACE(testing::Message() << count << " PBKDF2 iterations");
+      internal::HmacSha256Key key;
+      random_words(key.inner, 8);
+      random_words(key.outer, 8);
+      std::uint32_t expected_u[8], expected_t[8], u[8], t[8];
+      random_words(expected_u, 8);
+      random_words(expected_t, 8);
+      std::memcpy(u, expected_u, sizeof(u));
+      std::memcpy(t, expected_t, sizeof(t));
+      portable.pbkdf2_iterations(key, expected_u, expected_t, count);
+      kernel.pbkdf2_iterations(key, u, t, count);
+      EXPECT_EQ(0, std::memcmp(u, expected_u, sizeof(u)));
+      EXPECT_EQ(0, std::memcmp(t, expected_t, sizeof(t)));
+    }
+  });
+}
+
+// The same through the public functions: every length up to five blocks and
+// a longer message, HMAC keys across the block size, PBKDF2 with random
+// passwords, salts and counts.
+TEST(Sha256KernelTest, EveryPathMatchesPortableThroughThePublicFunctions) {
+  std::mt19937 random(2104);
+  std::vector<Bytes> messages;
+  for (std::size_t length = 0; length <= 320; ++length)
+    messages.push_back(RandomBytes(random, length));
+  messages.push_back(RandomBytes(random, 10007));
+  struct Derivation {
+    Bytes password, salt;
+    int iterations;
+  };
+  std::vector<Derivation> derivations;
+  for (int i = 0; i < 20; ++i) {
+    derivations.push_back({RandomBytes(random, random() % 150), RandomBytes(random, random() % 150),
+                           1 + static_cast<int>(random() % 40)});
+  }
+  std::vector<std::string> expected;
+  auto compute = [&] {
+    std::vector<std::string> results;
+    for (const Bytes& message : messages) {
+      results.push_back(HashWhole(message));
+      results.push_back(HashUnaligned(message));
+      // The message as a key (0 to 320 bytes: shorter, equal to and longer
+      // than the block) over the longest message.
+      results.push_back(Hex(hmac_sha256_bytes(message.data(), message.size(),
+                                              messages.back().data(), messages.back().size())));
+    }
+    for (const Derivation& d : derivations) {
+      results.push_back(Hex(pbkdf2_hmac_sha256(d.password.data(), d.password.size(), d.salt.data(),
+                                               d.salt.size(), d.iterations)));
+    }
+    return results;
+  };
+  {
+    internal::ScopedSha256Path portable(internal::Sha256Path::kPortable);
+    ASSERT_TRUE(portable.forced());
+    expected = compute();
+  }
+  ForEachPath([&] {
+    const std::vector<std::string> results = compute();
+    ASSERT_EQ(results.size(), expected.size());
+    for (std::size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i], expected[i]) << i;
+  });
+}
+
+TEST(Sha256DispatchTest, ListsPortableFirstAndForcesExactlyTheListedPaths) {
   const std::vector<internal::Sha256Path> paths = internal::Sha256AvailablePaths();
   ASSERT_FALSE(paths.empty());
   EXPECT_EQ(paths.front(), internal::Sha256Path::kPortable);
+  const internal::Sha256Path automatic = internal::Sha256ActivePath();
   std::string names;
-  for (internal::Sha256Path path : paths) {
-    names += std::string(names.empty() ? "" : ",") + internal::Sha256PathName(path);
+  for (const internal::Sha256Path path : kEveryPath) {
+    const bool listed = std::find(paths.begin(), paths.end(), path) != paths.end();
+    SCOPED_TRACE(internal::Sha256PathName(path));
     internal::ScopedSha256Path scoped(path);
-    EXPECT_TRUE(scoped.forced());
-    EXPECT_EQ(internal::Sha256ActivePath(), path);
+    EXPECT_EQ(scoped.forced(), listed);
+    EXPECT_EQ(internal::Sha256ActivePath(), listed ? path : automatic);
+    if (listed) names += std::string(names.empty() ? "" : ",") + internal::Sha256PathName(path);
   }
   RecordProperty("sha256_paths", names);
-  // Unforced, the fastest available path is in use.
-  EXPECT_EQ(internal::Sha256ActivePath(), paths.back());
-  if (paths.size() == 1) {
-    EXPECT_FALSE(internal::Sha256ForcePath(internal::Sha256Path::kShaExtensions));
-    EXPECT_EQ(internal::Sha256ActivePath(), internal::Sha256Path::kPortable);
+  EXPECT_EQ(internal::Sha256ActivePath(), automatic);
+}
+
+TEST(Sha256DispatchTest, PathNamesRoundTrip) {
+  for (const internal::Sha256Path path : kEveryPath) {
+    const auto parsed = internal::Sha256PathFromName(internal::Sha256PathName(path));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, path);
+  }
+  static const char* const kNotNames[] = {"",    "PORTABLE", " portable", "portable ",
+                                          "sha", "x86_simd", "armv8 ",    "unknown"};
+  for (const char* name : kNotNames) {
+    EXPECT_FALSE(internal::Sha256PathFromName(name).has_value()) << '"' << name << '"';
+  }
+}
+
+// Run as a child process by the next test: prints the path in use, which
+// the child chose from its own environment at its first hash.
+TEST(Sha256DispatchTest, ChildProcessPrintsThePathInUse) {
+  if (!brevimo_test::GetEnv(kReportPathVariable)) return;  // only as a child
+  std::printf("%s%s\n", kPathLinePrefix, internal::Sha256PathName(internal::Sha256ActivePath()));
+}
+
+TEST(Sha256DispatchTest, SettingChoosesAnAvailablePathAndIgnoresAnyOtherValue) {
+  const std::vector<internal::Sha256Path> paths = internal::Sha256AvailablePaths();
+  const std::string automatic = internal::Sha256PathName(paths.back());
+  struct Case {
+    std::optional<std::string> setting;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {std::nullopt, automatic}, {"", automatic},          {"PORTABLE", automatic},
+      {"bogus", automatic},      {" portable", automatic},
+  };
+  for (const internal::Sha256Path path : kEveryPath) {
+    const bool listed = std::find(paths.begin(), paths.end(), path) != paths.end();
+    cases.push_back(
+        {internal::Sha256PathName(path), listed ? internal::Sha256PathName(path) : automatic});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? '"' + *c.setting + '"' : std::string("unset"));
+    brevimo_test::ProcessOptions options;
+    options.env = {{"BREVIMO_SHA256_PATH", c.setting}, {kReportPathVariable, "1"}};
+    const brevimo_test::ProcessResult child = brevimo_test::RunProcess(
+        brevimo_test::TargetCommand(
+            HASH_TEST_PATH, {"--gtest_filter=Sha256DispatchTest.ChildProcessPrintsThePathInUse"}),
+        options);
+    ASSERT_EQ(child.exit_status, 0) << child.out << child.err;
+    const std::size_t at = child.out.find(kPathLinePrefix);
+    ASSERT_NE(at, std::string::npos) << child.out;
+    const std::size_t begin = at + std::strlen(kPathLinePrefix);
+    EXPECT_EQ(child.out.substr(begin, child.out.find_first_of("\r\n", begin) - begin), c.expected);
   }
 }
 
