@@ -12,35 +12,18 @@
 #include "brevimo/crypto.h"
 #include "engines/hex.h"
 #include "engines/sha256_internal.h"
+#include "support/hash_test_support.h"
 
 namespace {
 
+using brevimo_test::Bytes;
+using brevimo_test::ForEachPath;
+using brevimo_test::Hex;
+using brevimo_test::RandomBytes;
+using brevimo_test::ToBytes;
+
 namespace crypto = brevimo::crypto;
 namespace internal = brevimo::crypto::internal;
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-std::string Hex(const crypto::Sha256Digest& digest) {
-  return brevimo::to_hex(digest.data(), digest.size());
-}
-
-Bytes RandomBytes(std::mt19937& random, std::size_t length) {
-  Bytes bytes(length);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
-template <typename Check>
-void ForEachPath(Check check) {
-  for (internal::Sha256Path path : internal::Sha256AvailablePaths()) {
-    internal::ScopedSha256Path scoped(path);
-    ASSERT_TRUE(scoped.forced());
-    SCOPED_TRACE(internal::Sha256PathName(path));
-    check();
-  }
-}
 
 // Fed in three pieces cut at |first| and |second|, hashing gives the same
 // digest as the one-shot functions, for every pair of cut points. The

@@ -16,10 +16,17 @@
 #include "brevimo/secure_auth_engine.h"
 #include "engines/hex.h"
 #include "engines/sha256_internal.h"
+#include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
 #include "support/test_support.h"
 
 namespace {
+
+using brevimo_test::Bytes;
+using brevimo_test::ForEachPath;
+using brevimo_test::Hex;
+using brevimo_test::RandomBytes;
+using brevimo_test::ToBytes;
 
 using brevimo::SecureAuthEngine;
 using brevimo::crypto::hmac_sha256_bytes;
@@ -27,22 +34,6 @@ using brevimo::crypto::pbkdf2_hmac_sha256;
 using brevimo::crypto::sha256_bytes;
 using brevimo::crypto::Sha256Digest;
 namespace internal = brevimo::crypto::internal;
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-std::string Hex(const Sha256Digest& digest) {
-  return brevimo::to_hex(digest.data(), digest.size());
-}
-
-// RandomBytes returns |length| bytes from a generator seeded per test, so a
-// failure can be replayed.
-Bytes RandomBytes(std::mt19937& random, std::size_t length) {
-  Bytes bytes(length);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
 
 // Every compression path, available here or not.
 constexpr internal::Sha256Path kEveryPath[] = {
@@ -52,17 +43,6 @@ constexpr internal::Sha256Path kEveryPath[] = {
 // How the dispatch test's child process reports its path.
 constexpr char kReportPathVariable[] = "BREVIMO_TEST_REPORT_SHA256_PATH";
 constexpr char kPathLinePrefix[] = "sha256 path in use: ";
-
-// ForEachPath runs |check| once with each compression path forced.
-template <typename Check>
-void ForEachPath(Check check) {
-  for (internal::Sha256Path path : internal::Sha256AvailablePaths()) {
-    internal::ScopedSha256Path scoped(path);
-    ASSERT_TRUE(scoped.forced());
-    SCOPED_TRACE(internal::Sha256PathName(path));
-    check();
-  }
-}
 
 // The references, computed by OpenSSL.
 std::string OpenSslSha256(const Bytes& data) { return brevimo_test::OpenSslSha256Hex(data); }

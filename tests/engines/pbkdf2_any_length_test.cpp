@@ -11,36 +11,19 @@
 #include "brevimo/crypto.h"
 #include "engines/hex.h"
 #include "engines/sha256_internal.h"
+#include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
 
 namespace {
 
+using brevimo_test::Bytes;
+using brevimo_test::ForEachPath;
+using brevimo_test::Hex;
+using brevimo_test::RandomBytes;
+using brevimo_test::ToBytes;
+
 namespace crypto = brevimo::crypto;
 namespace internal = brevimo::crypto::internal;
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-std::string Hex(const std::uint8_t* data, std::size_t length) {
-  return brevimo::to_hex(data, length);
-}
-
-Bytes RandomBytes(std::mt19937& random, std::size_t length) {
-  Bytes bytes(length);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
-template <typename Check>
-void ForEachPath(Check check) {
-  for (internal::Sha256Path path : internal::Sha256AvailablePaths()) {
-    internal::ScopedSha256Path scoped(path);
-    ASSERT_TRUE(scoped.forced());
-    SCOPED_TRACE(internal::Sha256PathName(path));
-    check();
-  }
-}
 
 TEST(Pbkdf2AnyLengthTest, Rfc7914Vectors) {
   // RFC 7914, section 11: PBKDF2-HMAC-SHA256 with a 64-byte output.

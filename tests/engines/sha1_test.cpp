@@ -9,24 +9,17 @@
 
 #include "brevimo/crypto.h"
 #include "engines/hex.h"
+#include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
 
 namespace {
 
+using brevimo_test::Bytes;
+using brevimo_test::Hex;
+using brevimo_test::RandomBytes;
+using brevimo_test::ToBytes;
+
 namespace crypto = brevimo::crypto;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-std::string Hex(const crypto::Sha1Digest& digest) {
-  return brevimo::to_hex(digest.data(), digest.size());
-}
-
-Bytes RandomBytes(std::mt19937& random, std::size_t length) {
-  Bytes bytes(length);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
 
 TEST(Sha1Test, Fips180Examples) {
   // FIPS 180-4 examples (NIST CSRC "SHA1.pdf", "SHA_All.pdf") and the
