@@ -13,16 +13,16 @@
 namespace brevimo_tool {
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, std::string_view name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+const OptionRule* FindLong(const std::vector<OptionRule>& rules, std::string_view name) {
+  for (const OptionRule& rule : rules) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
+const OptionRule* FindShort(const std::vector<OptionRule>& rules, char name) {
+  for (const OptionRule& rule : rules) {
+    if (rule.short_name != '\0' && rule.short_name == name) return &rule;
   }
   return nullptr;
 }
@@ -36,7 +36,7 @@ const std::string* Options::Value(std::string_view name) const {
   return nullptr;
 }
 
-std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionSpec>& specs,
+std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionRule>& rules,
                                     std::string& error) {
   Options options;
   bool options_ended = false;
@@ -51,28 +51,28 @@ std::optional<Options> ParseOptions(const Arguments& args, const std::vector<Opt
       continue;
     }
 
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     std::optional<std::string> inline_value;
     if (arg.compare(0, 2, "--") == 0) {
       const std::string_view body = std::string_view(arg).substr(2);
       const std::size_t equals = body.find('=');
-      spec = FindLong(specs, body.substr(0, equals));
+      rule = FindLong(rules, body.substr(0, equals));
       if (equals != std::string_view::npos) inline_value = std::string(body.substr(equals + 1));
     } else if (arg.size() == 2) {
-      spec = FindShort(specs, arg[1]);
+      rule = FindShort(rules, arg[1]);
     }
-    if (spec == nullptr) {
+    if (rule == nullptr) {
       error = "unknown option '" + arg + "'";
       return std::nullopt;
     }
 
-    const std::string display = "--" + std::string(spec->name);
-    if (options.Has(spec->name)) {
+    const std::string display = "--" + std::string(rule->name);
+    if (options.Has(rule->name)) {
       error = "option '" + display + "' given more than once";
       return std::nullopt;
     }
     std::string value;
-    if (spec->takes_value) {
+    if (rule->takes_value) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
@@ -85,7 +85,7 @@ std::optional<Options> ParseOptions(const Arguments& args, const std::vector<Opt
       error = "option '" + display + "' takes no value";
       return std::nullopt;
     }
-    options.given_.emplace_back(std::string(spec->name), std::move(value));
+    options.given_.emplace_back(std::string(rule->name), std::move(value));
   }
   return options;
 }

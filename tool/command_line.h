@@ -22,9 +22,9 @@ enum class ExitStatus : int {
 
 using Arguments = std::vector<std::string>;
 
-// OptionSpec describes one option a command accepts: "--name", and "-x"
+// OptionRule describes one option a command accepts: "--name", and "-x"
 // when |short_name| is set. Options without a value are flags.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   bool takes_value = false;
   char short_name = '\0';
@@ -42,7 +42,7 @@ class Options {
 
  private:
   friend std::optional<Options> ParseOptions(const Arguments& args,
-                                             const std::vector<OptionSpec>& specs,
+                                             const std::vector<OptionRule>& rules,
                                              std::string& error);
   std::vector<std::pair<std::string, std::string>> given_;
   Arguments operands_;
@@ -52,7 +52,7 @@ class Options {
 // before, between or after operands; "--" ends them, and a lone "-" is an
 // operand (standard input). Fails, saying why in |error|, on an unknown
 // option, a missing or unexpected value, or an option given twice.
-std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionSpec>& specs,
+std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionRule>& rules,
                                     std::string& error);
 
 // WantsHelp tells whether "--help" or "-h" comes before any "--".

@@ -125,12 +125,12 @@ struct CodeSettings {
   std::optional<std::int64_t> time;  // absent: now
 };
 
-constexpr OptionSpec kDigitsOption{"digits", true};
-constexpr OptionSpec kAlgorithmOption{"algorithm", true};
-constexpr OptionSpec kPeriodOption{"period", true};
-constexpr OptionSpec kSecretFileOption{"secret-file", true};
-constexpr OptionSpec kTimeOption{"time", true};
-constexpr OptionSpec kSchemeOption{"scheme", true};
+constexpr OptionRule kDigitsOption{"digits", true};
+constexpr OptionRule kAlgorithmOption{"algorithm", true};
+constexpr OptionRule kPeriodOption{"period", true};
+constexpr OptionRule kSecretFileOption{"secret-file", true};
+constexpr OptionRule kTimeOption{"time", true};
+constexpr OptionRule kSchemeOption{"scheme", true};
 
 std::int64_t NowSeconds() {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -239,10 +239,10 @@ struct CodeOptions {
 // ParseCodeOptions parses the options of `code` or `verify`; on a usage
 // error it reports it and returns nothing.
 std::optional<CodeOptions> ParseCodeOptions(const Arguments& args,
-                                            const std::vector<OptionSpec>& specs,
+                                            const std::vector<OptionRule>& rules,
                                             const char* command) {
   std::string error;
-  std::optional<Options> options = ParseOptions(args, specs, error);
+  std::optional<Options> options = ParseOptions(args, rules, error);
   std::optional<CodeSettings> settings;
   if (options) settings = ReadCodeSettings(*options, error);
   if (!settings) {
