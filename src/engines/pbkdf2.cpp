@@ -1,5 +1,6 @@
 // PBKDF2 with HMAC-SHA-256 as the pseudo-random function (RFC 8018, section
-// 5.2), first 32-byte block only.
+// 5.2): the derived key is T(1) || T(2) || ..., cut to the length asked for.
+#include <algorithm>
 #include <cstring>
 
 #include "brevimo/crypto.h"
@@ -7,45 +8,94 @@
 
 namespace brevimo {
 namespace crypto {
+namespace {
+
+// The longest derived key RFC 8018 allows: (2^32 - 1) blocks of hLen bytes.
+constexpr std::uint64_t kMaxDerivedKeyLength = 0xffffffffull * kSha256DigestSize;
+
+// Derivation holds what every block of one derived key shares: the
+// password's pad states, and the inner hash already fed the inner pad and
+// the salt. Both are computed once and cleared at the end.
+class Derivation {
+ public:
+  Derivation(const std::uint8_t* password, std::size_t password_length, const std::uint8_t* salt,
+             std::size_t salt_length)
+      : kernel_(internal::Sha256ActiveKernel()),
+        key_(internal::PrepareHmacSha256Key(kernel_, password, password_length)),
+        salted_(key_.inner, kSha256BlockSize) {
+    salted_.Update(salt, salt_length);
+  }
+  ~Derivation() {
+    secure_wipe(&key_, sizeof(key_));
+    secure_wipe(&salted_, sizeof(salted_));
+  }
+  Derivation(const Derivation&) = delete;
+  Derivation& operator=(const Derivation&) = delete;
+
+  // Block writes T(index) = U1 ^ U2 ^ ... ^ U(iterations) as 32 big-endian
+  // bytes. REQUIRES: iterations >= 1.
+  void Block(std::uint32_t index, std::uint64_t iterations, std::uint8_t out[32]) const {
+    // U1 = HMAC(P, S || INT(index)).
+    const std::uint8_t index_bytes[4] = {
+        static_cast<std::uint8_t>(index >> 24), static_cast<std::uint8_t>(index >> 16),
+        static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)};
+    internal::Sha256Context first = salted_;
+    first.Update(index_bytes, sizeof(index_bytes));
+    std::uint32_t inner_hash[8];
+    first.FinishWords(inner_hash);
+    std::uint32_t u[8];
+    internal::FinishHmacSha256(kernel_, key_, inner_hash, u);
+
+    // Every later U is an HMAC of the 32-byte U before it: two compressions
+    // on padding laid out once, which the kernel runs in one loop.
+    std::uint32_t t[8];
+    std::memcpy(t, u, sizeof(t));
+    if (iterations > 1) kernel_.pbkdf2_iterations(key_, u, t, iterations - 1);
+    internal::StoreBigEndianWords(t, 8, out);
+    // Every intermediate value (the kernels clear their own blocks).
+    secure_wipe(&first, sizeof(first));
+    secure_wipe(inner_hash, sizeof(inner_hash));
+    secure_wipe(u, sizeof(u));
+    secure_wipe(t, sizeof(t));
+  }
+
+ private:
+  const internal::Sha256Kernel& kernel_;
+  internal::HmacSha256Key key_;
+  internal::Sha256Context salted_;
+};
+
+}  // namespace
 
 Sha256Digest pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
                                 const std::uint8_t* salt, std::size_t salt_length,
                                 std::int64_t iterations) {
-  const internal::Sha256Kernel& kernel = internal::Sha256ActiveKernel();
-  // The pad states of the password are computed once for the whole
-  // derivation: every HMAC below resumes from them.
-  internal::HmacSha256Key key = internal::PrepareHmacSha256Key(kernel, password, password_length);
-
-  // U1 = HMAC(P, S || INT(1)).
-  static constexpr std::uint8_t kBlockIndex[4] = {0, 0, 0, 1};
-  internal::Sha256Context first(key.inner, kSha256BlockSize);
-  first.Update(salt, salt_length);
-  first.Update(kBlockIndex, sizeof(kBlockIndex));
-  std::uint32_t inner_hash[8];
-  first.FinishWords(inner_hash);
-
-  std::uint32_t u[8];
-  internal::FinishHmacSha256(kernel, key, inner_hash, u);  // U1
-
-  // T = U1 XOR U2 XOR ... XOR Uc. Every later U is an HMAC of the 32-byte
-  // U before it: two compressions on padding laid out once, which the kernel
-  // runs in one loop. Counts below 1, which RFC 8018 does not allow, act as 1.
-  std::uint32_t t[8];
-  std::memcpy(t, u, sizeof(t));
-  if (iterations > 1) {
-    kernel.pbkdf2_iterations(key, u, t, static_cast<std::uint64_t>(iterations) - 1);
-  }
-
+  // Counts below 1, which RFC 8018 does not allow, act as 1. The derived key
+  // itself is the caller's to clear.
   Sha256Digest derived;
-  internal::StoreBigEndianWords(t, 8, derived.data());
-  // The password's pad states and every intermediate value (the kernels
-  // clear their own blocks); the derived key itself is the caller's to clear.
-  secure_wipe(&key, sizeof(key));
-  secure_wipe(&first, sizeof(first));
-  secure_wipe(inner_hash, sizeof(inner_hash));
-  secure_wipe(u, sizeof(u));
-  secure_wipe(t, sizeof(t));
+  Derivation(password, password_length, salt, salt_length)
+      .Block(1, iterations > 1 ? static_cast<std::uint64_t>(iterations) : 1, derived.data());
   return derived;
+}
+
+bool pbkdf2_hmac_sha256(const std::uint8_t* password, std::size_t password_length,
+                        const std::uint8_t* salt, std::size_t salt_length, std::uint32_t iterations,
+                        std::uint8_t* out, std::size_t out_length) {
+  if (iterations < 1 || static_cast<std::uint64_t>(out_length) > kMaxDerivedKeyLength) {
+    return false;
+  }
+  const Derivation derivation(password, password_length, salt, salt_length);
+  // At most 2^32 - 1 blocks, so |index| never wraps before the loop ends.
+  for (std::uint32_t index = 1; out_length > 0; ++index) {
+    std::uint8_t block[kSha256DigestSize];
+    derivation.Block(index, iterations, block);
+    const std::size_t take = std::min(out_length, kSha256DigestSize);
+    std::memcpy(out, block, take);
+    out += take;
+    out_length -= take;
+    secure_wipe(block, sizeof(block));
+  }
+  return true;
 }
 
 }  // namespace crypto

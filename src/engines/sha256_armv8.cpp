@@ -23,14 +23,6 @@
 #include <utility>
 #endif
 
-// The round helpers must melt into one straight run of instructions whatever
-// the optimisation level: as calls they would keep the state in memory.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define BREVIMO_SHA256_INLINE __forceinline
-#else
-#define BREVIMO_SHA256_INLINE __attribute__((always_inline)) inline
-#endif
-
 namespace brevimo {
 namespace crypto {
 namespace internal {

@@ -15,6 +15,17 @@
 #include <string_view>
 #include <vector>
 
+// BREVIMO_SHA256_INLINE marks the round helpers of the kernels, which must
+// melt into one straight run of instructions whatever the optimisation
+// level: as calls they would keep the state in memory. Always used inside an
+// anonymous namespace, so no copy built for a CPU feature has external
+// linkage.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define BREVIMO_SHA256_INLINE __forceinline
+#else
+#define BREVIMO_SHA256_INLINE __attribute__((always_inline)) inline
+#endif
+
 namespace brevimo {
 namespace crypto {
 

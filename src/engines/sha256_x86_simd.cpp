@@ -21,12 +21,10 @@
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__AVX2__) && defined(__BMI__) && defined(__BMI2__)
 #define BREVIMO_SHA256_X86_SIMD 1
-#define BREVIMO_SHA256_INLINE __attribute__((always_inline)) inline
 #include <immintrin.h>
 #elif defined(_MSC_VER) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86)) && \
     defined(__AVX2__)
 #define BREVIMO_SHA256_X86_SIMD 1
-#define BREVIMO_SHA256_INLINE __forceinline
 #include <immintrin.h>
 #endif
 
