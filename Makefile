@@ -66,10 +66,10 @@ tidy: deps build/release/build.ninja
 	./scripts/run-clang-tidy build/release
 
 format:
-	find include src tool tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 -i
+	find include src tool tests bench fuzz -name '*.h' -o -name '*.inc' -o -name '*.cpp' | xargs clang-format-14 -i
 
 format-check: deps
-	find include src tool tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
+	find include src tool tests bench fuzz -name '*.h' -o -name '*.inc' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
 
 install: deps build/release/build.ninja
 	cmake --build --preset release

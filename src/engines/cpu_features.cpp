@@ -44,9 +44,13 @@ constexpr std::uint32_t kLeaf1EcxAvx = 1u << 28;
 constexpr std::uint32_t kLeaf7EbxBmi1 = 1u << 3;
 constexpr std::uint32_t kLeaf7EbxAvx2 = 1u << 5;
 constexpr std::uint32_t kLeaf7EbxBmi2 = 1u << 8;
+constexpr std::uint32_t kLeaf7EbxAvx512f = 1u << 16;
 constexpr std::uint32_t kLeaf7EbxSha = 1u << 29;
-// XCR0: the operating system saves the XMM (bit 1) and YMM (bit 2) state.
+constexpr std::uint32_t kLeaf7EbxAvx512vl = 1u << 31;
+// XCR0: the operating system saves the XMM (bit 1) and YMM (bit 2) state,
+// and for AVX-512 the opmask (bit 5) and upper ZMM (bits 6 and 7) state.
 constexpr std::uint64_t kXcr0SseAndAvxState = 0x6;
+constexpr std::uint64_t kXcr0Avx512State = 0xE6;
 
 struct CpuidLeaves {
   std::uint32_t leaf1_ecx = 0;
@@ -98,10 +102,15 @@ CpuFeatures Detect() {
   features.x86_sha = has7(kLeaf7EbxSha) && has1(kLeaf1EcxSsse3) && has1(kLeaf1EcxSse41);
   // YMM registers are usable only when the operating system saves them:
   // CPUID's AVX bit alone is not enough (Intel SDM, volume 1, 14.3).
-  const bool avx_enabled = has1(kLeaf1EcxOsxsave) && has1(kLeaf1EcxAvx) &&
-                           (ReadXcr0() & kXcr0SseAndAvxState) == kXcr0SseAndAvxState;
+  const std::uint64_t xcr0 = has1(kLeaf1EcxOsxsave) ? ReadXcr0() : 0;
+  const bool avx_enabled =
+      has1(kLeaf1EcxAvx) && (xcr0 & kXcr0SseAndAvxState) == kXcr0SseAndAvxState;
   features.x86_avx2_bmi2 =
       avx_enabled && has7(kLeaf7EbxAvx2) && has7(kLeaf7EbxBmi1) && has7(kLeaf7EbxBmi2);
+  // Even 256-bit AVX-512 instructions need the operating system to save the
+  // AVX-512 state (Intel SDM, volume 1, 15.2).
+  features.x86_avx512vl = features.x86_avx2_bmi2 && has7(kLeaf7EbxAvx512f) &&
+                          has7(kLeaf7EbxAvx512vl) && (xcr0 & kXcr0Avx512State) == kXcr0Avx512State;
   return features;
 }
 

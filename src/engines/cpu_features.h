@@ -16,6 +16,9 @@ struct CpuFeatures {
   // x86: AVX2, BMI1 and BMI2, with the operating system saving the YMM
   // registers on a context switch.
   bool x86_avx2_bmi2 = false;
+  // x86: all of the above, with AVX-512F and AVX-512VL and the operating
+  // system saving the AVX-512 state.
+  bool x86_avx512vl = false;
   // ARMv8: the SHA-256 instructions of the cryptographic extension.
   bool arm_sha256 = false;
 };

@@ -20,7 +20,8 @@ namespace {
 
 // Every path, slowest first.
 constexpr Sha256Path kPaths[] = {Sha256Path::kPortable, Sha256Path::kX86Simd,
-                                 Sha256Path::kShaExtensions, Sha256Path::kArmv8};
+                                 Sha256Path::kX86Avx512, Sha256Path::kShaExtensions,
+                                 Sha256Path::kArmv8};
 constexpr std::size_t kPathCount = std::size(kPaths);
 
 // "abc" padded to one block, and its digest. See FIPS 180-4 examples
@@ -106,6 +107,8 @@ AvailableKernels FindAvailableKernels() {
   found.by_path[static_cast<std::size_t>(Sha256Path::kPortable)] = &kSha256PortableKernel;
   found.by_path[static_cast<std::size_t>(Sha256Path::kX86Simd)] =
       IfUsable(cpu.x86_avx2_bmi2, Sha256X86SimdKernel());
+  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Avx512)] =
+      IfUsable(cpu.x86_avx512vl, Sha256X86Avx512Kernel());
   found.by_path[static_cast<std::size_t>(Sha256Path::kShaExtensions)] =
       IfUsable(cpu.x86_sha, Sha256ShaExtensionsKernel());
   found.by_path[static_cast<std::size_t>(Sha256Path::kArmv8)] =
@@ -156,6 +159,8 @@ const char* Sha256PathName(Sha256Path path) {
       return "portable";
     case Sha256Path::kX86Simd:
       return "x86-simd";
+    case Sha256Path::kX86Avx512:
+      return "x86-avx512";
     case Sha256Path::kShaExtensions:
       return "sha-extensions";
     case Sha256Path::kArmv8:

@@ -86,6 +86,7 @@ extern const Sha256Kernel kSha256PortableKernel;
 // self-check.
 const Sha256Kernel* Sha256ShaExtensionsKernel();  // x86 SHA extensions
 const Sha256Kernel* Sha256X86SimdKernel();        // x86 AVX2 schedule, BMI2 rounds
+const Sha256Kernel* Sha256X86Avx512Kernel();      // the same, AVX-512VL schedule
 const Sha256Kernel* Sha256Armv8Kernel();          // ARMv8 SHA-2 instructions
 
 // Sha256ActiveKernel returns the kernel every hash uses: the path named by
@@ -97,10 +98,10 @@ const Sha256Kernel* Sha256Armv8Kernel();          // ARMv8 SHA-2 instructions
 const Sha256Kernel& Sha256ActiveKernel();
 
 // Sha256Path names the compression paths, for tests and benchmarks.
-enum class Sha256Path { kPortable, kX86Simd, kShaExtensions, kArmv8 };
+enum class Sha256Path { kPortable, kX86Simd, kX86Avx512, kShaExtensions, kArmv8 };
 
-// Sha256PathName returns "portable", "x86-simd", "sha-extensions" or
-// "armv8", the names BREVIMO_SHA256_PATH accepts.
+// Sha256PathName returns "portable", "x86-simd", "x86-avx512",
+// "sha-extensions" or "armv8", the names BREVIMO_SHA256_PATH accepts.
 const char* Sha256PathName(Sha256Path path);
 
 // Sha256PathFromName returns the path called |name| (exactly, in lower

@@ -38,7 +38,8 @@ namespace internal = brevimo::crypto::internal;
 // Every compression path, available here or not.
 constexpr internal::Sha256Path kEveryPath[] = {
     internal::Sha256Path::kPortable, internal::Sha256Path::kX86Simd,
-    internal::Sha256Path::kShaExtensions, internal::Sha256Path::kArmv8};
+    internal::Sha256Path::kX86Avx512, internal::Sha256Path::kShaExtensions,
+    internal::Sha256Path::kArmv8};
 
 // How the dispatch test's child process reports its path.
 constexpr char kReportPathVariable[] = "BREVIMO_TEST_REPORT_SHA256_PATH";
