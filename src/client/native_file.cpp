@@ -235,10 +235,10 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-// GiveToOwnerOf makes |replaced|'s owner and group those of the open file
-// |fd|. Only root, or the owner for one of its own groups, may give a file
-// away; anyone else keeps the file as their own (EPERM), as does root for
-// an owner its user namespace cannot name (EINVAL).
+// GiveToOwnerOf gives the open file |fd| the owner and group of |replaced|.
+// Only root, or the owner for one of its own groups, may give a file away;
+// anyone else keeps the file as their own (EPERM), as does root for an owner
+// its user namespace cannot name (EINVAL).
 bool GiveToOwnerOf(int fd, const struct stat& replaced) {
   struct stat own {};
   if (fstat(fd, &own) != 0) return false;
