@@ -1,79 +1,108 @@
-# The entry points of the project. Every target first installs the Debian
-# packages that are missing (scripts/install-deps).
+# The entry points of the project. Each target first installs the Debian
+# packages it needs that are missing: scripts/install-deps with the purposes
+# in brackets.
 #
-#   make run     build and run the scenario (in ./run, which git ignores)
-#   make test    build the release and the sanitizer builds, run every test
+#   make run     build and run the scenario (in ./run, which git ignores)  [run]
+#   make test    build the release and the sanitizer builds, run every test  [run test]
 #   make test-cross  build for Windows (MinGW-w64) and Linux aarch64, run every
-#                test under wine and under qemu-aarch64 -cpu max
-#   make bench   run the benchmarks beside OpenSSL
-#   make bench-file  time brevimo sha256 on a 1 GiB file beside openssl and sha256sum
-#   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
-#   make tidy    run clang-tidy over the sources
-#   make format  apply clang-format (make format-check only checks)
-#   make install install into PREFIX (default ./install)
+#                test under wine and under qemu-aarch64 -cpu max  [run test cross]
+#   make bench   run the benchmarks beside OpenSSL  [run test bench]
+#   make bench-file  time brevimo sha256 on a 1 GiB file beside openssl and
+#                sha256sum  [run test bench]
+#   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)  [run fuzz]
+#   make tidy    run clang-tidy over the sources  [run tidy]
+#   make format  apply clang-format (make format-check only checks)  [tidy]
+#   make install install into PREFIX (default ./install)  [run]
+#   make deps    install the packages of every purpose
 
 FUZZ_SECONDS ?= 60
 PREFIX ?= $(CURDIR)/install
+DEPS := ./scripts/install-deps
 
-.PHONY: all deps run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz tidy format format-check install clean
+.PHONY: all deps deps-run deps-test deps-cross deps-bench deps-fuzz deps-tidy deps-format \
+	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz \
+	tidy format format-check install clean
 
 all: run
 
 deps:
-	@./scripts/install-deps
+	@$(DEPS) run test cross bench fuzz tidy
+deps-run:
+	@$(DEPS) run
+deps-test:
+	@$(DEPS) run test
+deps-cross:
+	@$(DEPS) run test cross
+deps-bench:
+	@$(DEPS) run test bench
+deps-fuzz:
+	@$(DEPS) run fuzz
+deps-tidy:
+	@$(DEPS) run tidy
+deps-format:
+	@$(DEPS) tidy
 
-build/%/build.ninja: | deps
+# The product alone, for run, install and tidy: the release settings without
+# the tests and the benchmarks, so that it needs none of their packages.
+build/run/build.ninja: | deps-run
+	cmake --preset release -B build/run -DBREVIMO_BUILD_TESTS=OFF -DBREVIMO_BUILD_BENCH=OFF
+
+# The release preset builds the tests and the benchmarks as well.
+build/release/build.ninja build/asan/build.ninja: | deps-test
+build/windows/build.ninja build/arm64/build.ninja: | deps-cross
+build/fuzz/build.ninja: | deps-fuzz
+build/%/build.ninja:
 	cmake --preset $*
 
-run: deps build/release/build.ninja
-	cmake --build --preset release --target veltaro_desktop
+run: deps-run build/run/build.ninja
+	cmake --build build/run --target veltaro_desktop
 	@mkdir -p run
-	cd run && ../build/release/veltaro_desktop
+	cd run && ../build/run/veltaro_desktop
 
 test: test-release test-asan
 
-test-release: deps build/release/build.ninja
+test-release: deps-test build/release/build.ninja
 	cmake --build --preset release
 	ctest --preset release
 
-test-asan: deps build/asan/build.ninja
+test-asan: deps-test build/asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
 
 test-cross: test-windows test-arm64
 
-test-windows: deps build/windows/build.ninja
+test-windows: deps-cross build/windows/build.ninja
 	cmake --build --preset windows
 	ctest --preset windows
 
-test-arm64: deps build/arm64/build.ninja
+test-arm64: deps-cross build/arm64/build.ninja
 	cmake --build --preset arm64
 	ctest --preset arm64
 
-bench: deps build/release/build.ninja
+bench: deps-bench build/release/build.ninja
 	cmake --build --preset release --target brevimo_bench
 	./scripts/run-bench build/release/bench/brevimo_bench
 
-bench-file: deps build/release/build.ninja
+bench-file: deps-bench build/release/build.ninja
 	cmake --build --preset release --target brevimo
 	./bench/sha256_file_bench.sh build/release/tool/brevimo
 
-fuzz: deps build/fuzz/build.ninja
+fuzz: deps-fuzz build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	./scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
 
-tidy: deps build/release/build.ninja
-	./scripts/run-clang-tidy build/release
+tidy: deps-tidy build/run/build.ninja
+	./scripts/run-clang-tidy build/run
 
-format:
+format: deps-format
 	find include src tool tests bench fuzz -name '*.h' -o -name '*.inc' -o -name '*.cpp' | xargs clang-format-14 -i
 
-format-check: deps
+format-check: deps-format
 	find include src tool tests bench fuzz -name '*.h' -o -name '*.inc' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
 
-install: deps build/release/build.ninja
-	cmake --build --preset release
-	cmake --install build/release --prefix $(PREFIX)
+install: deps-run build/run/build.ninja
+	cmake --build build/run
+	cmake --install build/run --prefix $(PREFIX)
 
 clean:
 	rm -rf build run install

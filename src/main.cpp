@@ -217,10 +217,13 @@ void RunTranslationStage() {
   }
 }
 
-// Exit statuses: the run's report went out whole, the login was refused, or
-// the report could not be written.
+// Exit statuses: 0 when the report went out whole and a new backup was
+// written; 1 when the login was refused; 2 when the report could not be
+// written; 3 when the run went through without a new backup. A lost report
+// outweighs a missing backup.
 constexpr int kExitLoginFailed = 1;
 constexpr int kExitReportLost = 2;
+constexpr int kExitNoNewBackup = 3;
 
 }  // namespace
 
@@ -237,7 +240,8 @@ int main() {
   app.SyncDataWithServer();
   app.PrintExecutiveDashboardSummary();
   const std::optional<std::string> backup_file = BackupFileOrReport();
-  if (backup_file) app.ExportLocalDisasterBackup(*backup_file);
+  // The stages go on without it; the exit status tells.
+  const bool backed_up = backup_file && app.ExportLocalDisasterBackup(*backup_file);
   RunBackupRestoreStage(app, backup_file);
   RunApprovalStage(app);
   RunWhistleblowerStage(app);
@@ -252,9 +256,12 @@ int main() {
   RunTranslationStage();
 
   PrintClosing();
-  if (!console.FinishReport()) {
-    std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
-    return kExitReportLost;
-  }
+  // Standard output is flushed first, so that these lines follow the closing
+  // banner wherever both streams go to one place.
+  const bool report_written = console.FinishReport();
+  if (!report_written) std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
+  if (!backed_up) std::cerr << "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
+  if (!report_written) return kExitReportLost;
+  if (!backed_up) return kExitNoNewBackup;
   return EXIT_SUCCESS;
 }

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
@@ -55,30 +58,111 @@ struct DesktopRun {
 
 constexpr char kBackupName[] = "backup_disaster_recovery_PT_BREVIMO_PALM_01.json";
 
+// A backup as an earlier run of the scenario wrote it.
+constexpr char kEarlierBackup[] =
+    "{\n"
+    "  \"meta\": {\n"
+    "    \"backup_id\": \"bak_cpp_local_1797120000000000000\",\n"
+    "    \"company_id\": \"PT_BREVIMO_PALM_01\",\n"
+    "    \"exported_at\": \"Sat Dec 12 23:20:00 2026\",\n"
+    "    \"exported_by\": \"Direktur Utama PT (DIREKTUR)\",\n"
+    "    \"disaster_recovery_version\": \"2.5.0-BREVIMO-NATIVE-CPP\"\n"
+    "  },\n"
+    "  \"summary\": {\n"
+    "    \"attendances_count\": 2,\n"
+    "    \"submissions_count\": 2,\n"
+    "    \"lapor_pak_count\": 1\n"
+    "  }\n"
+    "}\n";
+
+struct DesktopOptions {
+  // Settings for the run, on top of all of the program's cleared.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // Where standard output goes instead of being captured, when set.
+  std::string stdout_path;
+  // Whether the directory holds kEarlierBackup before the run.
+  bool earlier_backup = false;
+  // Whether the run may not replace its backup, which it can still read.
+  bool backup_cannot_be_replaced = false;
+};
+
+// The message of a backup that cannot be replaced, as the way of refusing
+// it makes the export fail: the new file cannot be made beside it (POSIX),
+// or cannot take its place while the test holds it (Windows).
+std::string CannotReplaceBackupMessage() {
+  return std::string(brevimo_test::kHasOwnersAndModes ? "[ERROR] Gagal membuka file backup tujuan: "
+                                                      : "[ERROR] Gagal menulis file backup: ") +
+         kBackupName + "\n";
+}
+
+constexpr char kNoNewBackupMessage[] =
+    "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
+
 // RunDesktop runs the program (through the target's emulator, if any) in a
-// new empty directory with its settings cleared, plus |env|.
-DesktopRun RunDesktop(std::vector<std::pair<std::string, std::optional<std::string>>> env = {},
-                      const std::string& stdout_path = "") {
+// new directory with its settings cleared, as |desktop| says.
+DesktopRun RunDesktop(const DesktopOptions& desktop = {}) {
+  namespace fs = std::filesystem;
   DesktopRun run;
   const brevimo_test::TempDir directory("veltaro_scenario_");
-  if (!directory.ok()) return run;
+  const brevimo_test::TempDir program_copy("veltaro_program_");
+  if (!directory.ok() || !program_copy.ok()) return run;
+  const fs::path backup = directory.path() / kBackupName;
   brevimo_test::ProcessOptions options;
   options.working_directory = directory.path().string();
-  options.stdout_path = stdout_path;
+  options.stdout_path = desktop.stdout_path;
   for (const char* setting : {"VELTARO_EXEC_PASSWORD", "BREVIMO_SESSION_SIGNING_KEY",
                               "BREVIMO_TOTP_SECRET", "BREVIMO_SHA256_PATH"}) {
     options.env.emplace_back(setting, std::nullopt);
   }
-  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.env.insert(options.env.end(), desktop.env.begin(), desktop.env.end());
+  if (desktop.earlier_backup && !brevimo_test::WriteFile(backup, kEarlierBackup)) return run;
+
+  // A backup that cannot be replaced stays readable: on POSIX the directory
+  // takes no new file, on Windows the test holds the file open for the run.
+  std::string program = VELTARO_DESKTOP_PATH;
+  brevimo_test::FileHold hold;
+  const fs::perms kReadOnly =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms kReadOnlyDirectory =
+      kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  std::error_code error;
+  if (desktop.backup_cannot_be_replaced) {
+    if (!brevimo_test::kHasOwnersAndModes) {
+      if (!hold.Hold(backup)) error = std::make_error_code(std::errc::permission_denied);
+    } else if (brevimo_test::RunningAsRoot()) {
+      // Root writes anywhere: the program runs as another user, from a copy
+      // that user can reach, in a directory that stays root's alone.
+      options.run_as = brevimo_test::kNobody;
+      program = (program_copy.path() / fs::path(program).filename()).string();
+      fs::copy_file(VELTARO_DESKTOP_PATH, program, error);
+      const std::pair<fs::path, fs::perms> kModes[] = {
+          {program, kReadOnlyDirectory},
+          {program_copy.path(), kReadOnlyDirectory},
+          {backup, kReadOnly | fs::perms::owner_write},
+          {directory.path(), kReadOnlyDirectory | fs::perms::owner_write},
+      };
+      for (const auto& [path, mode] : kModes) {
+        if (!error) fs::permissions(path, mode, error);
+      }
+    } else {
+      fs::permissions(directory.path(), kReadOnlyDirectory, error);
+    }
+    if (error) {
+      ADD_FAILURE() << "cannot make the backup unreplaceable: " << error.message();
+      return run;
+    }
+  }
 
   run.start_ns = Now(1000000000);
   const brevimo_test::ProcessResult result =
-      brevimo_test::RunProcess(brevimo_test::TargetCommand(VELTARO_DESKTOP_PATH), options);
+      brevimo_test::RunProcess(brevimo_test::TargetCommand(program), options);
   run.end_ns = Now(1000000000);
   run.exit_status = result.exit_status;
   run.out = result.out;
   run.err = result.err;
-  run.backup = ReadFile(directory.path() / kBackupName);
+  run.backup = ReadFile(backup);
+  // Writable again, so that the directory can be removed.
+  fs::permissions(directory.path(), fs::perms::owner_all, fs::perm_options::add, error);
   return run;
 }
 
@@ -232,7 +316,9 @@ TEST(ScenarioTest, PrintsTheGoldenReportAndWritesTheBackup) {
 }
 
 TEST(ScenarioTest, WrongPasswordEndsWithStatusOneBeforeSynchronising) {
-  const DesktopRun run = RunDesktop({{"VELTARO_EXEC_PASSWORD", "not-the-password"}});
+  DesktopOptions options;
+  options.env = {{"VELTARO_EXEC_PASSWORD", "not-the-password"}};
+  const DesktopRun run = RunDesktop(options);
   EXPECT_EQ(run.exit_status, 1);
   const std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);
   const std::string banner = golden.substr(0, golden.find("[SUCCESS]"));
@@ -244,10 +330,50 @@ TEST(ScenarioTest, WrongPasswordEndsWithStatusOneBeforeSynchronising) {
 TEST(ScenarioTest, AReportThatCannotBeWrittenEndsWithStatusTwo) {
   const std::optional<std::string> full = brevimo_test::FullDevicePath();
   if (!full) GTEST_SKIP() << "no device here on which every write fails";
-  const DesktopRun run = RunDesktop({}, *full);
+  DesktopOptions options;
+  options.stdout_path = *full;
+  const DesktopRun run = RunDesktop(options);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.err, "[ERROR] Laporan tidak dapat ditulis ke standard output.\n");
   EXPECT_NE(run.backup, "") << "every stage still ran";
+}
+
+// The stages after the failed export still run, and their report is the
+// same: the earlier backup is read back. Only the status and one last line
+// on standard error tell that no new backup exists.
+TEST(ScenarioTest, ARunWithoutANewBackupEndsWithStatusThreeAfterEveryStage) {
+  const brevimo_test::ScopedEnv builtin_secret("BREVIMO_TOTP_SECRET", std::nullopt);
+  DesktopOptions options;
+  options.earlier_backup = true;
+  options.backup_cannot_be_replaced = true;
+  const DesktopRun run = RunDesktop(options);
+  EXPECT_EQ(run.exit_status, 3);
+  // The golden report, less the two lines of a written backup.
+  std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);
+  const std::string written =
+      std::string("[BACKUP SUCCESS] Dump database lokal berhasil disimpan di: ") + kBackupName +
+      "\n[INFO] File ini dapat digunakan kapan saja ketika server gagal total!\n";
+  const std::string::size_type at = golden.find(written);
+  ASSERT_NE(at, std::string::npos);
+  golden.erase(at, written.size());
+  MatchGolden(golden, run.out);
+  EXPECT_EQ(run.err, CannotReplaceBackupMessage() + kNoNewBackupMessage);
+  EXPECT_EQ(run.backup, kEarlierBackup);
+}
+
+TEST(ScenarioTest, ALostReportOutweighsAMissingBackup) {
+  const std::optional<std::string> full = brevimo_test::FullDevicePath();
+  if (!full) GTEST_SKIP() << "no device here on which every write fails";
+  DesktopOptions options;
+  options.stdout_path = *full;
+  options.earlier_backup = true;
+  options.backup_cannot_be_replaced = true;
+  const DesktopRun run = RunDesktop(options);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err, CannotReplaceBackupMessage() +
+                         "[ERROR] Laporan tidak dapat ditulis ke standard output.\n" +
+                         kNoNewBackupMessage);
+  EXPECT_EQ(run.backup, kEarlierBackup);
 }
 
 }  // namespace

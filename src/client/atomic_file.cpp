@@ -40,12 +40,6 @@ bool AtomicFileWriter::Open(const std::string& target_path) {
   const std::string temp_path = replaced_path_ + NanosecondId(".tmp_");
   if (!file_.CreateExclusive(temp_path)) return false;
   temp_path_ = temp_path;
-  // Before any data is written: a backup its owner made private never sits
-  // on the disk readable by others, not even for a moment.
-  if (!file_.CopyModeFrom(replaced_path_)) {
-    Discard();
-    return false;
-  }
   return true;
 }
 
@@ -56,9 +50,15 @@ bool AtomicFileWriter::Write(std::string_view data) {
 }
 
 bool AtomicFileWriter::Commit() {
-  // Without the sync a power cut after the move can leave an empty or
-  // missing file on common file systems, where the old one was whole.
-  if (!file_.is_open() || failed_ || !file_.Sync() || !file_.Close() ||
+  // Without the first sync a power cut after the move can leave an empty or
+  // missing file on common file systems, where the old one was whole. The
+  // file is its writer's alone until then; it takes the replaced file's
+  // owner and mode only once the data is on the disk. Those must reach the
+  // disk before the move as well: a file system that does not keep metadata
+  // changes in order could otherwise come back from a power cut with the
+  // new backup in place but private to the writer, its owner locked out.
+  if (!file_.is_open() || failed_ || !file_.Sync() || !file_.TakeAttributesOf(replaced_path_) ||
+      !file_.SyncAttributes() || !file_.Close() ||
       !native_file::MoveOver(temp_path_, replaced_path_)) {
     Discard();
     return false;

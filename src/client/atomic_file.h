@@ -16,10 +16,14 @@ namespace Veltaro {
 // Commit succeeds the target is left exactly as it was; a writer destroyed
 // without a successful Commit removes its temporary file.
 //
-// The replacement is faithful: the new file takes the permission bits of the
-// file it replaces (a new file gets the process's default mode), and when
-// the target path is a symbolic link the link stays and the file it points
-// to is replaced, in that file's own directory.
+// The replacement is faithful: the new file takes the owner, group and
+// permission bits of the file it replaces (the owner and group where the
+// system lets the writer give a file away: root, or the owner itself), a new
+// file the mode any new file gets (0666 less the umask); and when the target
+// path is a symbolic link the link stays and the file it points to is
+// replaced, in that file's own directory. The temporary file is readable by
+// its writer alone until its data is on the disk, so a private backup is
+// never readable by others, not even for a moment.
 //
 // Use: Open, then Write any number of times, then Commit once.
 class AtomicFileWriter {
@@ -40,8 +44,9 @@ class AtomicFileWriter {
   // and the Commit then fail as well.
   bool Write(std::string_view data);
 
-  // Commit syncs the temporary file to the disk, closes it, moves it over
-  // the target and syncs the directory. Returns false when any step fails
+  // Commit syncs the temporary file's data to the disk, gives it the
+  // replaced file's owner and mode and syncs those too, closes it, moves it
+  // over the target and syncs the directory. Returns false when any step fails
   // (disk full, the target is a directory, ...); when the failure comes
   // before the move, the temporary file is removed and the target is
   // untouched.

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #endif
 
 namespace Veltaro {
@@ -98,11 +99,11 @@ bool WritableFile::CreateExclusive(const std::string& path) {
   return true;
 }
 
-bool WritableFile::CopyModeFrom(const std::string& /*path*/) {
-  // Windows files carry ACLs rather than permission bits; a new file takes
-  // the ACL its directory passes on.
-  return is_open() && Allowed(FileStep::kCopyMode);
-}
+// Windows files carry ACLs rather than an owner's permission bits; a new
+// file takes the ACL its directory passes on, and keeps it.
+bool WritableFile::TakeAttributesOf(const std::string& /*path*/) { return is_open(); }
+
+bool WritableFile::SyncAttributes() { return is_open(); }
 
 bool WritableFile::Write(std::string_view data) {
   if (!is_open() || !Allowed(FileStep::kWrite)) return false;
@@ -117,9 +118,9 @@ bool WritableFile::Write(std::string_view data) {
   return true;
 }
 
-bool WritableFile::Sync() {
-  return is_open() && Allowed(FileStep::kSyncFile) && FlushFileBuffers(AsHandle(handle_)) != 0;
-}
+bool WritableFile::Sync() { return is_open() && Allowed(FileStep::kSyncData) && SyncNow(); }
+
+bool WritableFile::SyncNow() { return FlushFileBuffers(AsHandle(handle_)) != 0; }
 
 bool WritableFile::Close() {
   if (!is_open()) return true;
@@ -185,23 +186,79 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
 
 #else  // POSIX
 
+namespace {
+
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+// UmaskFromProcStatus reads the process's file-creation mask from Linux's
+// /proc/self/status ("Umask:\t0022", Linux 4.7 and later), which shows it
+// without changing it. Nothing when the file or the line is missing.
+std::optional<mode_t> UmaskFromProcStatus() {
+#if defined(__linux__)
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(fd);
+  constexpr char kLabel[] = "\nUmask:\t";
+  const std::size_t at = text.find(kLabel);
+  if (at == std::string::npos) return std::nullopt;
+  mode_t mask = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = at + sizeof kLabel - 1; i < text.size() && text[i] >= '0' && text[i] <= '7';
+       ++i, ++digits) {
+    mask = static_cast<mode_t>((mask << 3U) | static_cast<mode_t>(text[i] - '0'));
+  }
+  if (digits == 0 || digits > 4) return std::nullopt;
+  return mask;
+#else
+  return std::nullopt;
+#endif
+}
+
+// ProcessUmask returns the process's file-creation mask. Where the system
+// cannot show it (macOS, Linux without /proc), it is read by setting a mask
+// and putting the old one back: a file that another thread created in that
+// moment would be private to its owner, never open to all. The client has
+// one thread.
+mode_t ProcessUmask() {
+  if (const std::optional<mode_t> mask = UmaskFromProcStatus()) return *mask;
+  const mode_t mask = umask(S_IRWXG | S_IRWXO);
+  umask(mask);
+  return mask;
+}
+
+// GiveToOwnerOf gives the open file |fd| the owner and group of |replaced|.
+// Only root, or the owner for one of its own groups, may give a file away;
+// anyone else keeps the file as their own (EPERM), as does root for an owner
+// its user namespace cannot name (EINVAL).
+bool GiveToOwnerOf(int fd, const struct stat& replaced) {
+  struct stat own {};
+  if (fstat(fd, &own) != 0) return false;
+  if (own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid) return true;
+  if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return true;
+  return errno == EPERM || errno == EINVAL;
+}
+
+}  // namespace
+
 bool WritableFile::CreateExclusive(const std::string& path) {
   if (is_open() || !Allowed(FileStep::kCreate)) return false;
-  // O_EXCL never truncates an existing file; the mode is then narrowed by
-  // the process's umask, as for any new file.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // O_EXCL never truncates an existing file. For the owner alone until the
+  // data is on the disk: no other user can open it meanwhile, whatever the
+  // final mode, and the owner of a private backup never sees it readable
+  // by others, not even for a moment.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
   if (fd < 0) return false;
   handle_ = fd;
   return true;
-}
-
-// Not const: it changes the file the object owns.
-// NOLINTNEXTLINE(readability-make-member-function-const)
-bool WritableFile::CopyModeFrom(const std::string& path) {
-  if (!is_open() || !Allowed(FileStep::kCopyMode)) return false;
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return errno == ENOENT;
-  return fchmod(static_cast<int>(handle_), status.st_mode & 07777) == 0;
 }
 
 // Not const: it changes the file the object owns.
@@ -217,10 +274,30 @@ bool WritableFile::Write(std::string_view data) {
   return true;
 }
 
+bool WritableFile::Sync() { return is_open() && Allowed(FileStep::kSyncData) && SyncNow(); }
+
 // Not const: it changes the file the object owns.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool WritableFile::Sync() {
-  if (!is_open() || !Allowed(FileStep::kSyncFile)) return false;
+bool WritableFile::TakeAttributesOf(const std::string& path) {
+  if (!is_open()) return false;
+  const int fd = static_cast<int>(handle_);
+  struct stat replaced {};
+  const bool replaces = stat(path.c_str(), &replaced) == 0;
+  if (!replaces && errno != ENOENT) return false;
+  // The owner first: a change of owner clears the set-user-ID and
+  // set-group-ID bits, which the mode then puts back.
+  if (!Allowed(FileStep::kSetOwner) || (replaces && !GiveToOwnerOf(fd, replaced))) return false;
+  const mode_t mode = replaces ? (replaced.st_mode & 07777) : (kNewFileMode & ~ProcessUmask());
+  return Allowed(FileStep::kSetMode) && fchmod(fd, mode) == 0;
+}
+
+bool WritableFile::SyncAttributes() {
+  return is_open() && Allowed(FileStep::kSyncAttributes) && SyncNow();
+}
+
+// Not const: it changes the file the object owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+bool WritableFile::SyncNow() {
 #if defined(F_FULLFSYNC)
   // On macOS fsync leaves the data in the drive's cache; F_FULLFSYNC does
   // not. Some file systems refuse it, and then fsync is the best there is.

@@ -17,25 +17,27 @@ namespace native_file {
 // The steps of writing and replacing a file, in the order a durable
 // replacement takes them.
 enum class FileStep {
-  kCreate,         // the new file, created exclusively
-  kCopyMode,       // the replaced file's permission bits, onto the new file
-  kWrite,          // the data
-  kSyncFile,       // the data and size, to the disk (fsync, FlushFileBuffers)
-  kClose,          //
-  kReplace,        // the new file over the old one, in one step
-  kSyncDirectory,  // the directory entry, to the disk (POSIX only)
+  kCreate,          // the new file, created exclusively, for its owner alone
+  kWrite,           // the data
+  kSyncData,        // the data and size, to the disk (fsync, FlushFileBuffers)
+  kSetOwner,        // the replaced file's owner and group (POSIX only)
+  kSetMode,         // the final permission bits (POSIX only)
+  kSyncAttributes,  // the owner and the mode, to the disk (POSIX only)
+  kClose,           //
+  kReplace,         // the new file over the old one, in one step
+  kSyncDirectory,   // the directory entry, to the disk (POSIX only)
 };
 
 // Whether this platform syncs the directory after the replacement. Windows
 // has no such call: MOVEFILE_WRITE_THROUGH makes the move itself durable.
-// Whether a replacement carries the replaced file's permission bits over.
+// Whether a replacement carries the owner and the permission bits over.
 // Windows files have ACLs instead, and a new file takes its directory's.
 #if defined(_WIN32)
 inline constexpr bool kSyncsDirectory = false;
-inline constexpr bool kCopiesPermissionBits = false;
+inline constexpr bool kKeepsOwnerAndMode = false;
 #else
 inline constexpr bool kSyncsDirectory = true;
-inline constexpr bool kCopiesPermissionBits = true;
+inline constexpr bool kKeepsOwnerAndMode = true;
 #endif
 
 // FileStepHook sees every step just before it runs. Returning false makes the
@@ -57,21 +59,29 @@ class WritableFile {
   WritableFile(const WritableFile&) = delete;
   WritableFile& operator=(const WritableFile&) = delete;
 
-  // CreateExclusive creates |path|, which must not exist yet, with the
-  // process's default permissions. False when it exists or cannot be made.
+  // CreateExclusive creates |path|, which must not exist yet, readable and
+  // writable by its owner alone (POSIX: mode 0600; Windows: the ACL its
+  // directory passes on). False when it exists or cannot be made.
   bool CreateExclusive(const std::string& path);
-
-  // CopyModeFrom gives this file the permission bits of |path|. True, doing
-  // nothing, when |path| does not exist (a new file keeps the default mode)
-  // or the platform has no such bits (Windows: the directory's inherited
-  // ACL applies).
-  bool CopyModeFrom(const std::string& path);
 
   // Write writes all of |data|.
   bool Write(std::string_view data);
 
   // Sync pushes the data written so far to the disk.
   bool Sync();
+
+  // TakeAttributesOf gives this file the owner, group and permission bits of
+  // the file at |path|, or, when there is none, the mode of any new file
+  // (0666 less the process's umask). The owner and group are set only where
+  // the system lets this process give the file away (root, or the owner for
+  // one of its own groups); elsewhere the file stays the writer's own, as a
+  // plain save would leave it, and that is not a failure. True, doing
+  // nothing, on a platform without such attributes (Windows).
+  bool TakeAttributesOf(const std::string& path);
+
+  // SyncAttributes pushes the owner and the mode to the disk (POSIX); true,
+  // doing nothing, on Windows.
+  bool SyncAttributes();
 
   // Close closes the file; false when the system reports a late write error.
   bool Close();
@@ -81,6 +91,9 @@ class WritableFile {
  private:
   // CloseNow releases the handle without asking the test hook.
   void CloseNow();
+
+  // SyncNow pushes the file's data and attributes to the disk.
+  bool SyncNow();
 
   std::intptr_t handle_ = -1;
 };

@@ -314,8 +314,9 @@ TEST_F(BackupTest, ExportOnAFullDiskKeepsTheEarlierBackup) {
 namespace native_file {
 // Failures name the steps.
 void PrintTo(FileStep step, std::ostream* out) {
-  static const char* const kNames[] = {"create", "copy mode", "write",         "sync file",
-                                       "close",  "replace",   "sync directory"};
+  static const char* const kNames[] = {"create",    "write",    "sync data",
+                                       "set owner", "set mode", "sync attributes",
+                                       "close",     "replace",  "sync directory"};
   *out << kNames[static_cast<int>(step)];
 }
 }  // namespace native_file
@@ -325,8 +326,11 @@ namespace {
 // The steps a durable replacement takes, in order.
 std::vector<native_file::FileStep> DurableSteps() {
   using native_file::FileStep;
-  std::vector<FileStep> steps = {FileStep::kCreate,   FileStep::kCopyMode, FileStep::kWrite,
-                                 FileStep::kSyncFile, FileStep::kClose,    FileStep::kReplace};
+  std::vector<FileStep> steps = {FileStep::kCreate, FileStep::kWrite, FileStep::kSyncData};
+  if (native_file::kKeepsOwnerAndMode) {
+    steps.insert(steps.end(), {FileStep::kSetOwner, FileStep::kSetMode, FileStep::kSyncAttributes});
+  }
+  steps.insert(steps.end(), {FileStep::kClose, FileStep::kReplace});
   if (native_file::kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);
   return steps;
 }
@@ -344,52 +348,132 @@ TEST_F(BackupTest, ExportSyncsTheDataBeforeTheMoveAndTheDirectoryAfter) {
 
 TEST_F(BackupTest, ExportThatFailsAtAnyStepIsAFailure) {
   using native_file::FileStep;
-  const char* const kCannotOpen = "[ERROR] Gagal membuka file backup tujuan: ";
-  const char* const kCannotWrite = "[ERROR] Gagal menulis file backup: ";
-  const struct {
-    FileStep step;
-    const char* message;
-    bool earlier_kept;  // false: the new file was already in place
-  } kCases[] = {
-      {FileStep::kCreate, kCannotOpen, true},          {FileStep::kCopyMode, kCannotOpen, true},
-      {FileStep::kWrite, kCannotWrite, true},          {FileStep::kSyncFile, kCannotWrite, true},
-      {FileStep::kClose, kCannotWrite, true},          {FileStep::kReplace, kCannotWrite, true},
-      {FileStep::kSyncDirectory, kCannotWrite, false},
-  };
   const std::string path = Path("backup.json");
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.step));
-    if (c.step == FileStep::kSyncDirectory && !native_file::kSyncsDirectory) continue;
+  for (const FileStep failing : DurableSteps()) {
+    SCOPED_TRACE(testing::PrintToString(failing));
+    // Only the creation is part of opening; only a failure after the move
+    // leaves the new file in place.
+    const std::string message = failing == FileStep::kCreate
+                                    ? "[ERROR] Gagal membuka file backup tujuan: "
+                                    : "[ERROR] Gagal menulis file backup: ";
+    const bool earlier_kept = failing != FileStep::kSyncDirectory;
     const std::string earlier = ValidBackupText();
     WriteFile(path, earlier);
-    native_file::SetFileStepHookForTesting([&](FileStep step) { return step != c.step; });
+    native_file::SetFileStepHookForTesting([&](FileStep step) { return step != failing; });
     CapturedOutput captured;
     EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
     native_file::SetFileStepHookForTesting(nullptr);
     EXPECT_EQ(captured.Out(), "");
-    EXPECT_EQ(captured.Err(), c.message + path + "\n");
-    EXPECT_EQ(ReadFile(path) == earlier, c.earlier_kept);
+    EXPECT_EQ(captured.Err(), message + path + "\n");
+    EXPECT_EQ(ReadFile(path) == earlier, earlier_kept);
     EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"}) << "no temporary file left";
   }
 }
 
-TEST_F(BackupTest, ReplacementKeepsTheOwnersPermissionBits) {
-  if (!native_file::kCopiesPermissionBits) GTEST_SKIP() << "no permission bits on this platform";
-  const std::string path = Path("backup.json");
-  WriteFile(path, "earlier backup\n");
-  const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
-  fs::permissions(path, kPrivate);
-  CapturedOutput quiet;
-  ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
-  EXPECT_EQ(fs::status(path).permissions(), kPrivate);
+// Permission bits as octal text ("0640"), as a reader expects them.
+std::string Octal(unsigned int mode) {
+  std::ostringstream text;
+  text << '0' << std::oct << mode;
+  return text.str();
 }
 
-TEST_F(BackupTest, NewBackupGetsTheDefaultMode) {
-  WriteFile(Path("plain.txt"), "made the usual way\n");
-  CapturedOutput quiet;
-  ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
-  EXPECT_EQ(fs::status(Path("backup.json")).permissions(),
-            fs::status(Path("plain.txt")).permissions());
+std::string Mode(const std::string& path) {
+  return Octal(static_cast<unsigned int>(fs::status(path).permissions() & fs::perms::mask));
+}
+
+TEST_F(BackupTest, TheTemporaryFileIsPrivateFromItsFirstByteAndTakesItsModeAtTheEnd) {
+  if (!native_file::kKeepsOwnerAndMode) GTEST_SKIP() << "no permission bits on this platform";
+  const struct {
+    const char* label;
+    std::optional<unsigned int> earlier_mode;  // nothing: a new backup
+    unsigned int umask;
+    unsigned int final_mode;
+  } kCases[] = {
+      {"replacing a private backup", 0600, 022, 0600},
+      {"replacing a group-readable backup", 0640, 077, 0640},
+      {"replacing a backup open to all", 0666, 022, 0666},
+      {"replacing a read-only backup", 0444, 022, 0444},
+      {"a new backup, umask 022", std::nullopt, 022, 0644},
+      {"a new backup, umask 027", std::nullopt, 027, 0640},
+      {"a new backup, umask 077", std::nullopt, 077, 0600},
+      {"a new backup, umask 0", std::nullopt, 0, 0666},
+  };
+  const std::string path = Path("backup.json");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    const brevimo_test::ScopedUmask mask(c.umask);
+    if (c.earlier_mode) {
+      WriteFile(path, ValidBackupText());
+      fs::permissions(path, static_cast<fs::perms>(*c.earlier_mode));
+    } else {
+      // The mode a new file gets the usual way, under the same umask.
+      WriteFile(Path("plain.txt"), "made the usual way\n");
+      EXPECT_EQ(Mode(Path("plain.txt")), Octal(c.final_mode));
+      fs::remove(Path("plain.txt"));
+    }
+
+    // What a watcher would find at the moment the first byte goes in.
+    std::vector<std::string> modes_at_first_write;
+    native_file::SetFileStepHookForTesting([&](native_file::FileStep step) {
+      if (step == native_file::FileStep::kWrite && modes_at_first_write.empty()) {
+        for (const std::string& name : Entries()) {
+          if (name != "backup.json") modes_at_first_write.push_back(Mode(Path(name)));
+        }
+      }
+      return true;
+    });
+    CapturedOutput captured;
+    ASSERT_TRUE(app.ExportLocalDisasterBackup(path)) << captured.Err();
+    native_file::SetFileStepHookForTesting(nullptr);
+    EXPECT_EQ(modes_at_first_write, std::vector<std::string>{"0600"}) << "the temporary file";
+    EXPECT_EQ(Mode(path), Octal(c.final_mode));
+  }
+}
+
+// A root run keeps the owner and group of the backup it replaces, and its
+// mode, set-group-ID bit included (a change of owner clears it).
+TEST_F(BackupTest, ARootRunKeepsTheOwnerAndGroupOfTheReplacedBackup) {
+  if (!native_file::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root on a system with file owners";
+  }
+  const brevimo_test::FileOwner kOther{4242, 4343};
+  const std::string path = Path("backup.json");
+  for (const unsigned int mode : {0640U, 02640U}) {
+    SCOPED_TRACE(Octal(mode));
+    WriteFile(path, ValidBackupText());
+    ASSERT_TRUE(brevimo_test::SetOwner(path, kOther));
+    fs::permissions(path, static_cast<fs::perms>(mode));
+    CapturedOutput captured;
+    ASSERT_TRUE(app.ExportLocalDisasterBackup(path)) << captured.Err();
+    EXPECT_NE(ReadFile(path), ValidBackupText()) << "replaced";
+    EXPECT_EQ(brevimo_test::OwnerOf(path), kOther);
+    EXPECT_EQ(Mode(path), Octal(mode));
+  }
+}
+
+// A writer that may not give a file away replaces another user's backup as
+// a plain save would: the new file is its own, with the earlier mode.
+TEST_F(BackupTest, AnotherUsersBackupIsReplacedAsTheWritersOwn) {
+  if (!native_file::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root (to act as another user) on a system with file owners";
+  }
+  const std::string path = Path("backup.json");
+  fs::permissions(dir_, fs::perms::all);  // anyone may add and replace files
+  WriteFile(path, ValidBackupText());
+  ASSERT_TRUE(brevimo_test::SetOwner(path, {4242, 4343}));
+  fs::permissions(path, static_cast<fs::perms>(0644));
+
+  const std::optional<int> status = brevimo_test::RunAsAccount(brevimo_test::kNobody, [&] {
+    CapturedOutput captured;
+    return app.ExportLocalDisasterBackup(path) && captured.Err().empty() ? 0 : 1;
+  });
+  ASSERT_EQ(status, std::optional<int>(0)) << "125: could not become nobody, 1: export failed";
+  EXPECT_NE(ReadFile(path), ValidBackupText()) << "replaced";
+  EXPECT_EQ(brevimo_test::OwnerOf(path), brevimo_test::kNobody);
+  EXPECT_EQ(Mode(path), "0644");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
 }
 
 TEST_F(BackupTest, ExportThroughASymbolicLinkReplacesTheFileItNames) {

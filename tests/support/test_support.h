@@ -1,5 +1,6 @@
 // Test support that differs between platforms, in one place: environment
-// variables, temporary directories and running a program as a child process.
+// variables, temporary directories, owners and permission bits, and running
+// a program as a child process.
 // Tests include this header instead of any POSIX or Windows header of their
 // own, so that the same test source builds for Linux, macOS and Windows and
 // runs under an emulator (wine, qemu) as well.
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,6 +33,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -158,6 +161,128 @@ inline bool MakeFifo(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
+// Owners, permission bits and other accounts
+// ---------------------------------------------------------------------------
+
+// Whether files have an owner, a group and permission bits that bind their
+// owner too (POSIX). Windows files have ACLs and a read-only attribute.
+#if defined(_WIN32)
+inline constexpr bool kHasOwnersAndModes = false;
+#else
+inline constexpr bool kHasOwnersAndModes = true;
+#endif
+
+// FileOwner is a file's owner and group, or the account a process runs as.
+struct FileOwner {
+  long uid = -1;
+  long gid = -1;
+  bool operator==(const FileOwner& other) const { return uid == other.uid && gid == other.gid; }
+  bool operator!=(const FileOwner& other) const { return !(*this == other); }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FileOwner& owner) {
+  return out << owner.uid << ":" << owner.gid;
+}
+
+// An account other than root that exists everywhere, at least as numbers:
+// Debian's nobody and nogroup.
+inline constexpr FileOwner kNobody{65534, 65534};
+
+// RunningAsRoot tells whether the tests have root's rights (POSIX, effective
+// user 0); false on Windows.
+inline bool RunningAsRoot() {
+#if defined(_WIN32)
+  return false;
+#else
+  return geteuid() == 0;
+#endif
+}
+
+// OwnerOf returns the owner and group of |path| (of the file a symbolic
+// link names); nothing on Windows or when |path| cannot be examined.
+inline std::optional<FileOwner> OwnerOf(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return std::nullopt;
+#else
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileOwner{static_cast<long>(status.st_uid), static_cast<long>(status.st_gid)};
+#endif
+}
+
+// SetOwner gives |path| to |owner|; false on Windows or when it cannot (only
+// root may give a file away).
+inline bool SetOwner(const std::string& path, const FileOwner& owner) {
+#if defined(_WIN32)
+  (void)path;
+  (void)owner;
+  return false;
+#else
+  return chown(path.c_str(), static_cast<uid_t>(owner.uid), static_cast<gid_t>(owner.gid)) == 0;
+#endif
+}
+
+// ScopedUmask sets the process's file-creation mask for its lifetime and
+// puts the earlier one back at the end. ok() is false where there is no such
+// mask (Windows).
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(unsigned int mask) {
+#if defined(_WIN32)
+    (void)mask;
+#else
+    saved_ = static_cast<unsigned int>(umask(static_cast<mode_t>(mask)));
+#endif
+  }
+  ~ScopedUmask() {
+#if !defined(_WIN32)
+    umask(static_cast<mode_t>(saved_));
+#endif
+  }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  bool ok() const { return kHasOwnersAndModes; }
+
+ private:
+  unsigned int saved_ = 0;
+};
+
+// FileHold keeps a file open for reading while it lives, sharing it for
+// reading only: on Windows no other process can then replace, rename or
+// delete the file, though any can read it. POSIX has no such lock.
+class FileHold {
+ public:
+  FileHold() = default;
+  ~FileHold() {
+#if defined(_WIN32)
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#endif
+  }
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+
+  // Hold opens |path|; false where it cannot, or where holding a file
+  // stops nobody (POSIX). REQUIRES: nothing held yet.
+  bool Hold(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    handle_ = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+#else
+    (void)path;
+    return false;
+#endif
+  }
+
+ private:
+#if defined(_WIN32)
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+// ---------------------------------------------------------------------------
 // Child processes
 // ---------------------------------------------------------------------------
 
@@ -171,6 +296,10 @@ struct ProcessOptions {
   // When set, the child's standard output goes to this file instead of
   // being captured (e.g. FullDevicePath()).
   std::string stdout_path;
+  // When set, the child runs as this account, without supplementary groups
+  // (POSIX, tests running as root only; the program must be readable and
+  // executable by that account). Its standard streams are opened before.
+  std::optional<FileOwner> run_as;
 };
 
 struct ProcessResult {
@@ -224,8 +353,9 @@ inline HANDLE OpenInheritable(const std::filesystem::path& path, bool for_writin
 }
 
 inline int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
-                 const std::filesystem::path& in, const std::filesystem::path& out,
-                 const std::filesystem::path& err) {
+                 const std::optional<FileOwner>& run_as, const std::filesystem::path& in,
+                 const std::filesystem::path& out, const std::filesystem::path& err) {
+  if (run_as) return -1;  // no such thing here
   std::wstring command_line;
   for (const std::string& argument : argv) {
     if (!command_line.empty()) command_line += L' ';
@@ -261,9 +391,16 @@ inline int Spawn(const std::vector<std::string>& argv, const std::string& workin
 
 #else  // POSIX
 
+// BecomeAccount makes the calling process run as |account| with no
+// supplementary groups; false when it cannot (not root).
+inline bool BecomeAccount(const FileOwner& account) {
+  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(account.gid)) == 0 &&
+         setuid(static_cast<uid_t>(account.uid)) == 0;
+}
+
 inline int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
-                 const std::filesystem::path& in, const std::filesystem::path& out,
-                 const std::filesystem::path& err) {
+                 const std::optional<FileOwner>& run_as, const std::filesystem::path& in,
+                 const std::filesystem::path& out, const std::filesystem::path& err) {
   std::vector<char*> args;
   std::vector<std::string> copies(argv);
   for (std::string& argument : copies) args.push_back(argument.data());
@@ -280,6 +417,7 @@ inline int Spawn(const std::vector<std::string>& argv, const std::string& workin
       _exit(127);
     }
     if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(127);
+    if (run_as && !BecomeAccount(*run_as)) _exit(127);
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -314,20 +452,23 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
     env.push_back(std::make_unique<ScopedEnv>(name, value));
   }
   std::fflush(nullptr);  // nothing buffered here is written twice by a fork
-  result.exit_status = internal::Spawn(argv, options.working_directory, in, out, err);
+  result.exit_status =
+      internal::Spawn(argv, options.working_directory, options.run_as, in, out, err);
   if (options.stdout_path.empty()) result.out = ReadFile(out);
   result.err = ReadFile(err);
   return result;
 }
 
-// RunWithFileSizeLimit runs |body| in a forked child that may write no more
-// than |limit_bytes| to any file: a write past that fails (EFBIG), as on a
-// full disk. Returns what |body| returned (0 to 255), -1 when the child did
-// not exit normally, or nothing where the platform cannot do this (Windows).
-inline std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes,
-                                               const std::function<int()>& body) {
+namespace internal {
+
+// RunInChild runs |body| in a forked child after |prepare| (which returns
+// false when it cannot do its part: the child then ends with status 125).
+// Returns what |body| returned (0 to 255), -1 when the child did not exit
+// normally, or nothing where the platform cannot fork (Windows).
+inline std::optional<int> RunInChild(const std::function<bool()>& prepare,
+                                     const std::function<int()>& body) {
 #if defined(_WIN32)
-  (void)limit_bytes;
+  (void)prepare;
   (void)body;
   return std::nullopt;
 #else
@@ -335,11 +476,7 @@ inline std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes,
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
-    rlimit limit{};
-    limit.rlim_cur = limit_bytes;
-    limit.rlim_max = limit_bytes;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    if (!prepare()) _exit(125);
     _exit(body());
   }
   int status = 0;
@@ -348,6 +485,47 @@ inline std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes,
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
+}
+
+}  // namespace internal
+
+// RunWithFileSizeLimit runs |body| in a forked child that may write no more
+// than |limit_bytes| to any file: a write past that fails (EFBIG), as on a
+// full disk. Returns what |body| returned (0 to 255), -1 when the child did
+// not exit normally, or nothing where the platform cannot do this (Windows).
+inline std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes,
+                                               const std::function<int()>& body) {
+  return internal::RunInChild(
+      [limit_bytes] {
+#if defined(_WIN32)
+        (void)limit_bytes;
+        return false;
+#else
+        signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
+        rlimit limit{};
+        limit.rlim_cur = limit_bytes;
+        limit.rlim_max = limit_bytes;
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+#endif
+      },
+      body);
+}
+
+// RunAsAccount runs |body| in a forked child that runs as |account|, with no
+// supplementary groups (tests running as root). Returns what |body|
+// returned (0 to 255), 125 when the child could not become |account|, -1
+// when it did not exit normally, or nothing on Windows.
+inline std::optional<int> RunAsAccount(const FileOwner& account, const std::function<int()>& body) {
+  return internal::RunInChild(
+      [&account] {
+#if defined(_WIN32)
+        (void)account;
+        return false;
+#else
+        return internal::BecomeAccount(account);
+#endif
+      },
+      body);
 }
 
 // TargetCommand returns the command line that runs a program built for the
