@@ -147,15 +147,13 @@ std::string QuoteName(std::string_view name) {
     }
     if (unit.bytes.size() > 1) continue;  // printable UTF-8 is safe anywhere
     const char c = unit.bytes[0];
+    // '#' and '~' start a comment or a home directory only in front; a lone
+    // brace is a word of its own.
+    const bool in_front = i == 0 && (c == '#' || c == '~');
+    const bool lone_brace = units.size() == 1 && (c == '{' || c == '}');
     if (c == '\'') has_single_quote = true;
-    if (AlwaysSpecial(c)) {
-      needs_quotes = true;
-    } else if (c == '#' || c == '~') {
-      needs_quotes = needs_quotes || i == 0;  // a comment or a home directory only in front
-    } else if ((c == '{' || c == '}') && units.size() == 1) {
-      needs_quotes = true;
-    }
-    if (!DoubleQuoteSafe(c) && !((c == '#' || c == '~') && i == 0)) double_quote_safe = false;
+    if (AlwaysSpecial(c) || in_front || lone_brace) needs_quotes = true;
+    if (!DoubleQuoteSafe(c) && !in_front) double_quote_safe = false;
   }
   if (!needs_quotes) return std::string(name);
   if (has_single_quote && double_quote_safe) return "\"" + std::string(name) + "\"";
