@@ -116,8 +116,9 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
   if (check && options.Has("zero")) {
     return "the --zero option is not supported when verifying checksums";
   }
-  if (check && options.Has("tag"))
+  if (check && options.Has("tag")) {
     return "the --tag option is meaningless when verifying checksums";
+  }
   if (check && !mode.empty()) {
     return "the --binary and --text options are meaningless when verifying checksums";
   }
