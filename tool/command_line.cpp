@@ -1,11 +1,14 @@
 // Commands, options and numbers on the tool's command line.
 #include "command_line.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output.h"
@@ -13,10 +16,30 @@
 namespace brevimo_tool {
 namespace {
 
-const OptionRule* FindLong(const std::vector<OptionRule>& rules, std::string_view name) {
+// FindLong finds the rule named |name| exactly, or else the one rule whose
+// name starts with it. Several such rules make |name| ambiguous: |error|
+// then names them all, as getopt does.
+const OptionRule* FindLong(const std::vector<OptionRule>& rules, std::string_view name,
+                           std::string& error) {
+  const std::string display = "--" + std::string(name);
+  if (name.empty()) {
+    error = "unknown option '" + display + "'";
+    return nullptr;
+  }
+  const OptionRule* found = nullptr;
+  std::string candidates;
+  std::size_t matches = 0;
   for (const OptionRule& rule : rules) {
     if (rule.name == name) return &rule;
+    if (rule.name.substr(0, name.size()) == name) {
+      found = &rule;
+      candidates += " '--" + std::string(rule.name) + "'";
+      ++matches;
+    }
   }
+  if (matches == 1) return found;
+  error = matches == 0 ? "unknown option '" + display + "'"
+                       : "option '" + display + "' is ambiguous; possibilities:" + candidates;
   return nullptr;
 }
 
@@ -30,10 +53,19 @@ const OptionRule* FindShort(const std::vector<OptionRule>& rules, char name) {
 }  // namespace
 
 const std::string* Options::Value(std::string_view name) const {
-  for (const auto& [given_name, value] : given_) {
-    if (given_name == name) return &value;
+  for (auto given = given_.rbegin(); given != given_.rend(); ++given) {
+    if (given->first == name) return &given->second;
   }
   return nullptr;
+}
+
+std::string_view Options::LastOf(std::initializer_list<std::string_view> names) const {
+  for (auto given = given_.rbegin(); given != given_.rend(); ++given) {
+    for (const std::string_view name : names) {
+      if (given->first == name) return name;
+    }
+  }
+  return {};
 }
 
 std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionRule>& rules,
@@ -51,41 +83,52 @@ std::optional<Options> ParseOptions(const Arguments& args, const std::vector<Opt
       continue;
     }
 
-    const OptionRule* rule = nullptr;
-    std::optional<std::string> inline_value;
     if (arg.compare(0, 2, "--") == 0) {
       const std::string_view body = std::string_view(arg).substr(2);
       const std::size_t equals = body.find('=');
-      rule = FindLong(rules, body.substr(0, equals));
-      if (equals != std::string_view::npos) inline_value = std::string(body.substr(equals + 1));
-    } else if (arg.size() == 2) {
-      rule = FindShort(rules, arg[1]);
-    }
-    if (rule == nullptr) {
-      error = "unknown option '" + arg + "'";
-      return std::nullopt;
+      const OptionRule* rule = FindLong(rules, body.substr(0, equals), error);
+      if (rule == nullptr) return std::nullopt;
+      const std::string display = "--" + std::string(rule->name);
+      std::string value;
+      if (equals != std::string_view::npos) {
+        if (!rule->takes_value) {
+          error = "option '" + display + "' takes no value";
+          return std::nullopt;
+        }
+        value = std::string(body.substr(equals + 1));
+      } else if (rule->takes_value) {
+        if (i + 1 == args.size()) {
+          error = "option '" + display + "' needs a value";
+          return std::nullopt;
+        }
+        value = args[++i];  // taken as it stands, even when it starts with '-'
+      }
+      options.given_.emplace_back(std::string(rule->name), std::move(value));
+      continue;
     }
 
-    const std::string display = "--" + std::string(rule->name);
-    if (options.Has(rule->name)) {
-      error = "option '" + display + "' given more than once";
-      return std::nullopt;
-    }
-    std::string value;
-    if (rule->takes_value) {
-      if (inline_value) {
-        value = *inline_value;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];  // taken as it stands, even when it starts with '-'
-      } else {
-        error = "option '" + display + "' needs a value";
+    // One or more one-letter options: "-c", "-cw", "-n5".
+    for (std::size_t letter = 1; letter < arg.size(); ++letter) {
+      const OptionRule* rule = FindShort(rules, arg[letter]);
+      if (rule == nullptr) {
+        error = "unknown option '-" + std::string(1, arg[letter]) + "'";
         return std::nullopt;
       }
-    } else if (inline_value) {
-      error = "option '" + display + "' takes no value";
-      return std::nullopt;
+      std::string value;
+      if (rule->takes_value) {
+        if (letter + 1 < arg.size()) {
+          value = arg.substr(letter + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          error = "option '--" + std::string(rule->name) + "' needs a value";
+          return std::nullopt;
+        }
+        options.given_.emplace_back(std::string(rule->name), std::move(value));
+        break;  // the rest of the word, if any, was the value
+      }
+      options.given_.emplace_back(std::string(rule->name), std::string());
     }
-    options.given_.emplace_back(std::string(rule->name), std::move(value));
   }
   return options;
 }

@@ -1,10 +1,11 @@
 // The tool's command-line conventions: exit statuses, commands and their
-// subcommands, a small option parser for "--name value", "--name=value" and
-// one-letter flags, and strict number parsing for option values.
+// subcommands, an option parser that follows the GNU conventions, and
+// strict number parsing for option values.
 #ifndef BREVIMO_TOOL_COMMAND_LINE_H_
 #define BREVIMO_TOOL_COMMAND_LINE_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,14 +31,18 @@ struct OptionRule {
   char short_name = '\0';
 };
 
-// Options is a parsed command line: the options given, each at most once,
-// and the operands in order.
+// Options is a parsed command line: the options given, in order, and the
+// operands in order.
 class Options {
  public:
   // Has tells whether the option |name| was given.
   bool Has(std::string_view name) const { return Value(name) != nullptr; }
   // Value returns the option's value ("" for a flag), or null when absent.
+  // An option given more than once has the value it was given last.
   const std::string* Value(std::string_view name) const;
+  // LastOf returns which of the options |names| was given last, or "" when
+  // none was: for options that override one another (--binary, --text).
+  std::string_view LastOf(std::initializer_list<std::string_view> names) const;
   const Arguments& operands() const { return operands_; }
 
  private:
@@ -48,10 +53,15 @@ class Options {
   Arguments operands_;
 };
 
-// ParseOptions splits |args| into options and operands. Options may come
-// before, between or after operands; "--" ends them, and a lone "-" is an
-// operand (standard input). Fails, saying why in |error|, on an unknown
-// option, a missing or unexpected value, or an option given twice.
+// ParseOptions splits |args| into options and operands, the GNU way:
+// options may come before, between or after operands; "--" ends them and a
+// lone "-" is an operand (standard input); one-letter flags may be bundled
+// ("-cw"), and the last letter of a bundle may take its value from the rest
+// of the word or the next argument ("-n5", "-n 5"); a long option may be
+// abbreviated to any prefix that names only it ("--che"), and takes its
+// value as "--name=value" or "--name value"; an option may be repeated.
+// Fails, saying why in |error|, on an unknown or ambiguous option or a
+// missing or unexpected value.
 std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionRule>& rules,
                                     std::string& error);
 

@@ -8,6 +8,7 @@
 namespace brevimo_tool {
 
 ExitStatus RunSha256(const Arguments& args);      // brevimo sha256
+ExitStatus RunSha256sum(const Arguments& args);   // brevimo sha256, started as sha256sum
 ExitStatus RunHmacSha256(const Arguments& args);  // brevimo hmac-sha256
 ExitStatus RunPassword(const Arguments& args);    // brevimo password hash|verify
 ExitStatus RunOtp(const Arguments& args);         // brevimo otp new|code|verify

@@ -1,6 +1,6 @@
-// brevimo sha256 and brevimo hmac-sha256: digests of files in the format of
-// coreutils sha256sum, and the check of such a list.
-#include <cctype>
+// brevimo sha256 and brevimo hmac-sha256: digests of files written, or
+// checked, with the options, output, messages and exit statuses of coreutils
+// sha256sum.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,262 +8,237 @@
 #include <string_view>
 #include <vector>
 
-#include "brevimo/crypto.h"
+#include "checksum_check.h"
+#include "checksum_list.h"
 #include "command_line.h"
 #include "commands.h"
+#include "file_digest.h"
 #include "input.h"
+#include "name_quoting.h"
 #include "output.h"
 #include "wipe.h"
 
 namespace brevimo_tool {
 namespace {
 
-using brevimo::crypto::Sha256Digest;
-
-constexpr char kSha256Help[] = R"(usage: brevimo sha256 [FILE...]
-       brevimo sha256 --check [SUMS...]
+constexpr char kSha256Help[] = R"(usage: brevimo sha256 [OPTION]... [FILE]...
+       brevimo sha256 --check [OPTION]... [SUMS]...
 
 Prints the SHA-256 digest of each FILE as "<64 hex>  <name>", byte for byte
-the output of coreutils sha256sum. With no FILE, or when FILE is -, reads
-standard input.
+the output of coreutils sha256sum, whose options it takes. With no FILE, or
+when FILE is -, reads standard input. A name holding a backslash or line end
+is escaped ("\\", "\n", "\r") and its line starts with a backslash.
 
 Options:
-  -c, --check   check the digests listed in each SUMS file (standard input
-                when none), written in sha256sum's format; prints one line
-                per file: "<name>: OK", "<name>: FAILED", or
-                "<name>: FAILED open or read" when it cannot be read
-  -h, --help    show this help
+  -b, --binary          mark each line as read in binary mode: " *<name>"
+  -c, --check           check the digests listed in each SUMS file (standard
+                        input when none), written as this command or
+                        sha256sum writes them, BSD-style or OpenSSL-style;
+                        prints "<name>: OK", "<name>: FAILED", or
+                        "<name>: FAILED open or read"
+      --tag             write BSD-style lines: "SHA256 (<name>) = <64 hex>"
+  -t, --text            mark each line as read in text mode (the default)
+  -z, --zero            end each line with NUL, not a line feed, and never
+                        escape names
+Only with --check:
+      --ignore-missing  pass over listed files that do not exist
+      --quiet           print no "<name>: OK" lines
+      --status          print nothing; the exit status tells
+      --strict          fail on improperly formatted lines
+  -w, --warn            report each improperly formatted line
+  -h, --help            show this help
+      --version         print the version
 
-Exit status: 0 on success; 1 when a listed file failed its check; 2 on a
-usage error, a FILE that cannot be read, or a SUMS file that cannot be read
-or holds a line that is not in sha256sum's format (then nothing is checked).
+Options may be bundled (-cw) and long ones abbreviated (--che); --quiet,
+--status and --warn override one another, as do --binary and --text.
+Started as "sha256sum" (a link or copy of this program so named), it is this
+command under that name.
+
+Exit status: 0 on success; 1 when a FILE or listed file cannot be read, a
+digest does not match, a SUMS file has no properly formatted line or cannot
+be read, with --ignore-missing no file was verified, or with --strict a line
+is improperly formatted; 2 on a usage error.
 )";
 
-constexpr char kHmacHelp[] = R"(usage: brevimo hmac-sha256 --key-file KEY [FILE...]
+constexpr char kHmacHelp[] = R"(usage: brevimo hmac-sha256 --key-file KEY [OPTION]... [FILE]...
+       brevimo hmac-sha256 --key-file KEY --check [OPTION]... [SUMS]...
 
 Prints the HMAC-SHA-256 of each FILE under the key as "<64 hex>  <name>",
-in the format of sha256sum. With no FILE, or when FILE is -, reads standard
-input.
+in the format of sha256sum, or checks a list of them. With no FILE, or when
+FILE is -, reads standard input.
 
 Options:
   --key-file KEY   the key: the bytes of the file KEY exactly as stored (a
-                   trailing line end is part of the key); at most 64 KiB
+                   trailing line end is part of the key); at most 64 KiB.
+                   KEY may be - (standard input) when no FILE or SUMS is.
+  --tag            write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>"
+  -b, -c, -t, -z, --ignore-missing, --quiet, --status, --strict, -w
+                   as for brevimo sha256
   -h, --help       show this help
 
-Exit status: 0 on success, 2 on a usage error or a file that cannot be read.
+Exit status: 0 on success; 1 when a FILE or listed file cannot be read or a
+MAC does not match, and in the other cases of brevimo sha256; 2 on a usage
+error or a key that cannot be read.
 )";
 
-// A checksum list is read whole and checked before any file is hashed.
-constexpr std::size_t kChecksumListLimit = std::size_t{256} << 20;
-
-// DigestFile streams the file |name| through a hasher made by |make|.
-template <typename MakeHasher>
-std::optional<Sha256Digest> DigestFile(const std::string& name, std::vector<std::uint8_t>& buffer,
-                                       const MakeHasher& make, std::string& error) {
-  auto hasher = make();
-  const bool read = ReadChunks(
-      name, buffer,
-      [&hasher](const std::uint8_t* data, std::size_t length) { hasher.update(data, length); },
-      error);
-  if (!read) return std::nullopt;
-  return hasher.finish();
+// The options of sha256sum, and the tool's own --help and --version.
+std::vector<OptionRule> DigestRules() {
+  return {
+      {"binary", false, 'b'},
+      {"check", false, 'c'},
+      {"tag"},
+      {"text", false, 't'},
+      {"zero", false, 'z'},
+      {"ignore-missing"},
+      {"quiet"},
+      {"status"},
+      {"strict"},
+      {"warn", false, 'w'},
+      {"help", false, 'h'},
+      {"version"},
+  };
 }
 
-// NameForOutput is |name| as sha256sum writes it, with the backslash that
-// starts the line when the name is escaped.
-std::string NameForOutput(const std::string& name) {
-  return NeedsEscape(name) ? "\\" + EscapeName(name) : name;
+// DigestCommand is a parsed digest command line.
+struct DigestCommand {
+  bool check = false;
+  DigestLineFormat format;
+  CheckOptions check_options;
+  Arguments files;  // FILEs or SUMS lists; "-" when none was given
+};
+
+// ReadDigestCommand checks the combinations of options as sha256sum does,
+// in its order, and fills |command|. Returns the usage error, or "".
+std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
+  const std::string_view mode = options.LastOf({"binary", "text", "tag"});
+  const bool check = options.Has("check");
+  if (options.Has("tag") && mode == "text") return "--tag does not support --text mode";
+  if (check && options.Has("zero")) {
+    return "the --zero option is not supported when verifying checksums";
+  }
+  if (check && options.Has("tag")) {
+    return "the --tag option is meaningless when verifying checksums";
+  }
+  if (check && !mode.empty()) {
+    return "the --binary and --text options are meaningless when verifying checksums";
+  }
+  if (!check) {
+    for (const char* only_checking : {"ignore-missing", "status", "quiet", "warn", "strict"}) {
+      if (options.Has(only_checking)) {
+        return std::string("the --") + only_checking +
+               " option is meaningful only when verifying checksums";
+      }
+    }
+  }
+
+  command.check = check;
+  command.format.tag = options.Has("tag");
+  command.format.binary = mode == "binary" || mode == "tag";
+  command.format.zero = options.Has("zero");
+  const std::string_view verbosity = options.LastOf({"status", "quiet", "warn"});
+  command.check_options.verbosity = verbosity == "status"  ? CheckVerbosity::kStatus
+                                    : verbosity == "quiet" ? CheckVerbosity::kQuiet
+                                    : verbosity == "warn"  ? CheckVerbosity::kWarn
+                                                           : CheckVerbosity::kNormal;
+  command.check_options.strict = options.Has("strict");
+  command.check_options.ignore_missing = options.Has("ignore-missing");
+  command.files = options.operands().empty() ? Arguments{"-"} : options.operands();
+  return "";
 }
 
-// PrintDigests prints "<hex>  <name>" for each file, the line starting with
-// a backslash when the name is escaped, as sha256sum does.
-template <typename MakeHasher>
-ExitStatus PrintDigests(const Arguments& names, const MakeHasher& make) {
+// PrintDigests prints the digest line of each file in order, reporting
+// those that cannot be read.
+ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm,
+                        const DigestLineFormat& format) {
   std::vector<std::uint8_t> buffer(kChunkBytes);
   ExitStatus status = ExitStatus::kSuccess;
-  for (const std::string& name : names) {
-    std::string error;
-    const std::optional<Sha256Digest> digest = DigestFile(name, buffer, make, error);
-    if (!digest) {
-      ReportError(error);
-      status = ExitStatus::kBadInput;
+  for (const std::string& name : files) {
+    const FileDigest result = DigestFile(name, algorithm, buffer);
+    if (!result.ok()) {
+      ReportError(QuoteName(name) + ": " + ErrorText(result.error_number));
+      status = ExitStatus::kCheckFailed;
       continue;
     }
-    std::string line = NeedsEscape(name) ? "\\" : "";
-    line += ToHex(digest->data(), digest->size());
-    line += "  ";
-    line += EscapeName(name);
-    line += '\n';
-    Print(line);
+    Print(FormatDigestLine(algorithm.tag(), result.digest, name, format));
   }
   return status;
 }
 
-// ChecksumLine is one line of a sha256sum list.
-struct ChecksumLine {
-  std::string digest_hex;  // lower case
-  std::string name;
-};
-
-// Unescape reverses EscapeName; nothing on any other backslash sequence.
-std::optional<std::string> Unescape(std::string_view text) {
-  std::string name;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      name += text[i];
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    switch (text[i]) {
-      case '\\':
-        name += '\\';
-        break;
-      case 'n':
-        name += '\n';
-        break;
-      case 'r':
-        name += '\r';
-        break;
-      default:
-        return std::nullopt;
-    }
+// Help returns |text| with the command named as it was started.
+std::string Help(std::string_view text, std::string_view command) {
+  std::string help(text);
+  const std::string_view own = "brevimo sha256";
+  if (command == own) return help;
+  for (std::size_t at = help.find(own); at != std::string::npos; at = help.find(own, at)) {
+    help.replace(at, own.size(), command);
+    at += command.size();
   }
-  return name;
+  return help;
 }
 
-// ParseChecksumLine reads "<64 hex>  <name>" (or " *<name>", the binary
-// marker), with a leading backslash when the name is escaped. Either case
-// of hexadecimal is accepted; a line end "\r" left by Windows is ignored.
-std::optional<ChecksumLine> ParseChecksumLine(std::string_view line) {
-  constexpr std::size_t kHexLength = 2 * brevimo::crypto::kSha256DigestSize;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const bool escaped = !line.empty() && line.front() == '\\';
-  if (escaped) line.remove_prefix(1);
-  if (line.size() < kHexLength + 3) return std::nullopt;
+// RunSha256As runs brevimo sha256 under the name |command|.
+ExitStatus RunSha256As(std::string_view command, const Arguments& args) {
+  if (WantsHelp(args)) {
+    Print(Help(kSha256Help, command));
+    return ExitStatus::kSuccess;
+  }
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args, DigestRules(), error);
+  if (!options) return UsageError(command, error);
+  if (options->Has("help")) {
+    Print(Help(kSha256Help, command));
+    return ExitStatus::kSuccess;
+  }
+  if (options->Has("version")) {
+    Print("brevimo " BREVIMO_VERSION "\n");
+    return ExitStatus::kSuccess;
+  }
+  DigestCommand parsed;
+  error = ReadDigestCommand(*options, parsed);
+  if (!error.empty()) return UsageError(command, error);
 
-  ChecksumLine entry;
-  for (std::size_t i = 0; i < kHexLength; ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (std::isxdigit(c) == 0) return std::nullopt;
-    entry.digest_hex += static_cast<char>(std::tolower(c));
-  }
-  if (line[kHexLength] != ' ' || (line[kHexLength + 1] != ' ' && line[kHexLength + 1] != '*')) {
-    return std::nullopt;
-  }
-  const std::string_view name = line.substr(kHexLength + 2);
-  if (!escaped) {
-    entry.name = std::string(name);
-    return entry;
-  }
-  std::optional<std::string> unescaped = Unescape(name);
-  if (!unescaped) return std::nullopt;
-  entry.name = std::move(*unescaped);
-  return entry;
-}
-
-// ReadChecksumLists reads and parses every list; any unreadable list or
-// malformed line is reported and the whole check refused.
-std::optional<std::vector<ChecksumLine>> ReadChecksumLists(const Arguments& lists) {
-  std::vector<ChecksumLine> entries;
-  bool malformed = false;
-  for (const std::string& list : lists) {
-    std::string error;
-    const std::optional<std::string> text = ReadWholeFile(list, kChecksumListLimit, error);
-    if (!text) {
-      ReportError(error);
-      return std::nullopt;
-    }
-    std::size_t line_number = 0;
-    for (std::size_t start = 0; start < text->size();) {
-      std::size_t end = text->find('\n', start);
-      if (end == std::string::npos) end = text->size();
-      const std::string_view line = std::string_view(*text).substr(start, end - start);
-      start = end + 1;
-      ++line_number;
-      if (line.empty() || line == "\r") continue;
-      std::optional<ChecksumLine> entry = ParseChecksumLine(line);
-      if (!entry) {
-        ReportError(list + ":" + std::to_string(line_number) +
-                    ": not a line of sha256sum's format");
-        malformed = true;
-        continue;
-      }
-      entries.push_back(std::move(*entry));
-    }
-  }
-  if (malformed) return std::nullopt;
-  if (entries.empty()) {
-    ReportError("no checksum lines to check");
-    return std::nullopt;
-  }
-  return entries;
-}
-
-// Plural returns "<count> <word>" with an "s" unless the count is 1.
-std::string Plural(std::size_t count, const std::string& word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
-ExitStatus CheckDigests(const Arguments& lists) {
-  const std::optional<std::vector<ChecksumLine>> entries = ReadChecksumLists(lists);
-  if (!entries) return ExitStatus::kBadInput;
-
-  std::vector<std::uint8_t> buffer(kChunkBytes);
-  std::size_t mismatched = 0;
-  std::size_t unreadable = 0;
-  for (const ChecksumLine& entry : *entries) {
-    std::string error;
-    const std::optional<Sha256Digest> digest = DigestFile(
-        entry.name, buffer, [] { return brevimo::crypto::Sha256(); }, error);
-    const std::string name = NameForOutput(entry.name);
-    if (!digest) {
-      Print(name + ": FAILED open or read\n");
-      ReportError(error);
-      ++unreadable;
-      continue;
-    }
-    const bool match = ToHex(digest->data(), digest->size()) == entry.digest_hex;
-    Print(name + (match ? ": OK\n" : ": FAILED\n"));
-    if (!match) ++mismatched;
-  }
-  if (unreadable > 0) {
-    ReportError("WARNING: " + Plural(unreadable, "listed file") + " could not be read");
-  }
-  if (mismatched > 0) {
-    ReportError("WARNING: " + Plural(mismatched, "computed checksum") + " did NOT match");
-  }
-  return mismatched + unreadable > 0 ? ExitStatus::kCheckFailed : ExitStatus::kSuccess;
-}
-
-// FilesOrStandardInput returns the operands, or "-" when there are none.
-Arguments FilesOrStandardInput(const Options& options) {
-  return options.operands().empty() ? Arguments{"-"} : options.operands();
+  const DigestAlgorithm algorithm = DigestAlgorithm::Sha256();
+  if (parsed.check) return CheckLists(parsed.files, algorithm, parsed.check_options);
+  return PrintDigests(parsed.files, algorithm, parsed.format);
 }
 
 }  // namespace
 
-ExitStatus RunSha256(const Arguments& args) {
-  if (WantsHelp(args)) {
-    Print(kSha256Help);
-    return ExitStatus::kSuccess;
-  }
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, {{"check", false, 'c'}}, error);
-  if (!options) return UsageError("brevimo sha256", error);
-  if (options->Has("check")) return CheckDigests(FilesOrStandardInput(*options));
-  return PrintDigests(FilesOrStandardInput(*options), [] { return brevimo::crypto::Sha256(); });
-}
+ExitStatus RunSha256(const Arguments& args) { return RunSha256As("brevimo sha256", args); }
+
+ExitStatus RunSha256sum(const Arguments& args) { return RunSha256As("sha256sum", args); }
 
 ExitStatus RunHmacSha256(const Arguments& args) {
+  constexpr char kCommand[] = "brevimo hmac-sha256";
   if (WantsHelp(args)) {
     Print(kHmacHelp);
     return ExitStatus::kSuccess;
   }
+  std::vector<OptionRule> rules = DigestRules();
+  rules.pop_back();  // no --version of its own
+  rules.push_back({"key-file", true});
   std::string error;
-  const std::optional<Options> options = ParseOptions(args, {{"key-file", true}}, error);
-  if (!options) return UsageError("brevimo hmac-sha256", error);
+  const std::optional<Options> options = ParseOptions(args, rules, error);
+  if (!options) return UsageError(kCommand, error);
+  if (options->Has("help")) {
+    Print(kHmacHelp);
+    return ExitStatus::kSuccess;
+  }
+  DigestCommand parsed;
+  error = ReadDigestCommand(*options, parsed);
+  if (!error.empty()) return UsageError(kCommand, error);
   const std::string* key_file = options->Value("key-file");
-  if (key_file == nullptr) return UsageError("brevimo hmac-sha256", "--key-file is required");
+  if (key_file == nullptr) return UsageError(kCommand, "--key-file is required");
+  const bool key_on_standard_input = *key_file == "-";
+  if (key_on_standard_input) {
+    for (const std::string& file : parsed.files) {
+      if (file == "-") {
+        return UsageError(kCommand,
+                          "--key-file - reads the key from standard input; a FILE cannot "
+                          "be standard input too (name the files)");
+      }
+    }
+  }
 
   std::optional<std::string> key = ReadWholeFile(*key_file, kSecretFileLimit, error);
   if (!key) {
@@ -275,10 +250,13 @@ ExitStatus RunHmacSha256(const Arguments& args) {
     ReportError(*key_file + ": the key is empty");
     return ExitStatus::kBadInput;
   }
-  const auto* key_bytes = reinterpret_cast<const std::uint8_t*>(key->data());
-  return PrintDigests(FilesOrStandardInput(*options), [key_bytes, &key] {
-    return brevimo::crypto::HmacSha256(key_bytes, key->size());
-  });
+  const DigestAlgorithm algorithm =
+      DigestAlgorithm::HmacSha256(reinterpret_cast<const std::uint8_t*>(key->data()), key->size());
+  if (parsed.check) {
+    parsed.check_options.standard_input_taken = key_on_standard_input;
+    return CheckLists(parsed.files, algorithm, parsed.check_options);
+  }
+  return PrintDigests(parsed.files, algorithm, parsed.format);
 }
 
 }  // namespace brevimo_tool

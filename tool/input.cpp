@@ -2,8 +2,10 @@
 #include "input.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,20 +29,31 @@ using InputStream = std::unique_ptr<std::FILE, StreamCloser>;
 
 std::string Reason(int error_number) { return std::generic_category().message(error_number); }
 
-// Open opens |name| for reading, or names the reason in |error|.
-InputStream Open(const std::string& name, std::string& error) {
+// OpenStream opens |name| for reading, or sets |error_number|. Reads are
+// large (chunks of files, pieces of lists): fread fills them directly,
+// without copying through the stream's own buffer.
+InputStream OpenStream(const std::string& name, int& error_number) {
   if (name == "-") return InputStream(stdin);
   errno = 0;
   InputStream stream(OpenFile(name, "rb"));
   if (!stream) {
-    error = name + ": " + Reason(errno != 0 ? errno : ENOENT);
+    error_number = errno != 0 ? errno : ENOENT;
     return stream;
   }
-  // The chunks are large: let fread fill them directly, without copying
-  // through the stream's own buffer.
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   return stream;
 }
+
+// Open opens |name| for reading, or names the reason in |error|.
+InputStream Open(const std::string& name, std::string& error) {
+  int error_number = 0;
+  InputStream stream = OpenStream(name, error_number);
+  if (!stream) error = name + ": " + Reason(error_number);
+  return stream;
+}
+
+// Lists are read in pieces of this size; a line may be longer.
+constexpr std::size_t kLineBufferBytes = std::size_t{64} << 10;
 
 // ReadError names the failed read of |name| (for example a directory).
 std::string ReadError(const std::string& name) {
@@ -52,7 +65,16 @@ std::string ReadError(const std::string& name) {
 bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
                 const std::function<void(const std::uint8_t*, std::size_t)>& consume,
                 std::string& error) {
-  InputStream stream = Open(name, error);
+  int error_number = 0;
+  if (ReadFileChunks(name, buffer, consume, error_number)) return true;
+  error = name + ": " + Reason(error_number);
+  return false;
+}
+
+bool ReadFileChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
+                    const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                    int& error_number) {
+  InputStream stream = OpenStream(name, error_number);
   if (!stream) return false;
   errno = 0;
   for (;;) {
@@ -61,11 +83,53 @@ bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
     if (count < buffer.size()) break;
   }
   if (std::ferror(stream.get()) != 0) {
-    error = ReadError(name);
+    error_number = errno != 0 ? errno : EIO;
     std::clearerr(stream.get());
     return false;
   }
   return true;
+}
+
+std::string ErrorText(int error_number) { return Reason(error_number); }
+
+LineReader::~LineReader() {
+  if (stream_ != nullptr && stream_ != stdin) std::fclose(stream_);
+}
+
+bool LineReader::Open(const std::string& name, int& error_number) {
+  InputStream stream = OpenStream(name, error_number);
+  if (!stream) return false;
+  stream_ = stream.release();
+  buffer_.resize(kLineBufferBytes);
+  return true;
+}
+
+bool LineReader::Next(std::string& line) {
+  line.clear();
+  bool any = false;
+  while (!failed_) {
+    if (begin_ < end_) {
+      const char* start = buffer_.data() + begin_;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (newline != nullptr) {
+        line.append(start, static_cast<std::size_t>(newline - start));
+        begin_ += static_cast<std::size_t>(newline - start) + 1;
+        return true;
+      }
+      line.append(start, end_ - begin_);
+      any = true;
+      begin_ = end_ = 0;
+    }
+    if (at_end_) return any;
+    errno = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), stream_);
+    begin_ = 0;
+    if (end_ == 0) {
+      failed_ = std::ferror(stream_) != 0;
+      at_end_ = true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,

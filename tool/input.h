@@ -1,11 +1,12 @@
-// Reading the tool's inputs: files streamed in large chunks, small files
-// (keys, secrets, checksum lists) read whole, and one line of standard input.
-// A file named "-" is standard input.
+// Reading the tool's inputs: files streamed in large chunks, checksum lists
+// line by line, small files (keys, secrets) read whole, and one line of
+// standard input. A file named "-" is standard input.
 #ifndef BREVIMO_TOOL_INPUT_H_
 #define BREVIMO_TOOL_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,47 @@ inline constexpr std::size_t kSecretFileLimit = std::size_t{64} << 10;
 bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
                 const std::function<void(const std::uint8_t*, std::size_t)>& consume,
                 std::string& error);
+
+// ReadFileChunks is ReadChunks with the failure given as an errno value in
+// |error_number| (ENOENT, EISDIR, ...), for callers that word the message
+// themselves or act on the kind of failure.
+bool ReadFileChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
+                    const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                    int& error_number);
+
+// ErrorText returns the system's text for an errno value ("No such file or
+// directory").
+std::string ErrorText(int error_number);
+
+// LineReader reads a file ("-": standard input) one line at a time through
+// a buffer of its own, so that memory holds the longest line and no more,
+// whatever the size of the file. Lines may hold any byte but "\n", NUL
+// included.
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Open opens |name| for reading. False, with |error_number| set, when it
+  // cannot be opened.
+  bool Open(const std::string& name, int& error_number);
+
+  // Next sets |line| to the next line without its "\n" (the last line may
+  // lack one). False at the end of the file, or when a read failed: then
+  // failed() tells, and the partial line is dropped.
+  bool Next(std::string& line);
+  bool failed() const { return failed_; }
+
+ private:
+  std::FILE* stream_ = nullptr;  // closed at the end unless standard input
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // the unread bytes of buffer_ are [begin_, end_)
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
 
 // ReadWholeFile returns the bytes of |name| ("-": standard input). Fails,
 // with |error| set to "<name>: <reason>", when the file cannot be read or

@@ -1,10 +1,13 @@
 // brevimo: the engines' command-line tool. Digests of files, PBKDF2 password
 // hashes, standard one-time codes (RFC 6238) with their enrolment QR code,
 // the engine's own codes, and session tokens.
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "command_line.h"
 #include "commands.h"
@@ -17,7 +20,8 @@ namespace {
 constexpr char kHelp[] = R"(usage: brevimo <command> [<args>]
 
 Commands:
-  sha256        print or check SHA-256 digests of files (like sha256sum)
+  sha256        print or check SHA-256 digests of files (sha256sum's options
+                and output; started as "sha256sum" it is this command)
   hmac-sha256   print HMAC-SHA-256 digests of files under a key from a file
   password      hash a password, or verify one against its stored hash
   otp           enrol, compute and verify one-time codes
@@ -45,10 +49,31 @@ ExitStatus Run(const Arguments& args) {
   return Dispatch("brevimo", kHelp, kCommands, args);
 }
 
+// StartedAsSha256sum tells whether the program was started under the name
+// sha256sum (sha256sum.exe), through a link or copy so named, to stand in
+// for coreutils sha256sum. The case of letters does not count: Windows
+// hands over the name as it was typed.
+bool StartedAsSha256sum(const char* program) {
+  if (program == nullptr) return false;
+  std::string_view name(program);
+  const std::size_t separator = name.find_last_of("/\\");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower == "sha256sum" || lower == "sha256sum.exe";
+}
+
 // Finish flushes standard output; output that could not be written is a
-// failure whatever the command said.
-int Finish(ExitStatus status) {
+// failure whatever the command said. The digest commands report it as
+// sha256sum does, with status 1 like their other failures.
+int Finish(ExitStatus status, bool digest_command) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (digest_command) {
+      ReportError("write error");
+      return static_cast<int>(ExitStatus::kCheckFailed);
+    }
     ReportError("cannot write standard output");
     return static_cast<int>(ExitStatus::kBadInput);
   }
@@ -62,7 +87,13 @@ int main(int argc, char** argv) {
   using brevimo_tool::ReportError;
   try {
     const brevimo_tool::StandardStreams streams;
-    return brevimo_tool::Finish(brevimo_tool::Run(brevimo_tool::CommandLineArguments(argc, argv)));
+    const brevimo_tool::Arguments args = brevimo_tool::CommandLineArguments(argc, argv);
+    if (argc > 0 && brevimo_tool::StartedAsSha256sum(argv[0])) {
+      brevimo_tool::SetProgramName("sha256sum");
+      return brevimo_tool::Finish(brevimo_tool::RunSha256sum(args), true);
+    }
+    const bool digest_command = !args.empty() && (args[0] == "sha256" || args[0] == "hmac-sha256");
+    return brevimo_tool::Finish(brevimo_tool::Run(args), digest_command);
   } catch (const std::bad_alloc&) {
     ReportError("out of memory");
   } catch (const std::exception& error) {

@@ -12,11 +12,22 @@
 
 namespace brevimo_tool {
 
+namespace {
+
+const char* program_name = "brevimo";
+
+}  // namespace
+
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+void SetProgramName(const char* name) { program_name = name; }
+
 void ReportError(std::string_view message) {
-  // No allocation here: this also reports running out of memory.
-  std::fputs("brevimo: ", stderr);
+  // No allocation here: this also reports running out of memory. A failed
+  // flush leaves the error on standard output, reported when the run ends.
+  std::fflush(stdout);
+  std::fputs(program_name, stderr);
+  std::fputs(": ", stderr);
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
 }
@@ -55,31 +66,6 @@ std::string ToHex(const std::uint8_t* data, std::size_t length) {
     hex[2 * i + 1] = kDigits[data[i] & 0x0f];
   }
   return hex;
-}
-
-bool NeedsEscape(std::string_view name) {
-  return name.find_first_of("\\\n\r") != std::string_view::npos;
-}
-
-std::string EscapeName(std::string_view name) {
-  std::string escaped;
-  escaped.reserve(name.size());
-  for (const char c : name) {
-    switch (c) {
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
 }
 
 }  // namespace brevimo_tool

@@ -1,5 +1,6 @@
 // Writing the tool's output: results on standard output, messages on
-// standard error prefixed "brevimo: ", and output files.
+// standard error prefixed with the program's name ("brevimo: "), and output
+// files.
 #ifndef BREVIMO_TOOL_OUTPUT_H_
 #define BREVIMO_TOOL_OUTPUT_H_
 
@@ -15,8 +16,16 @@ namespace brevimo_tool {
 // Print writes |text| to standard output as it stands.
 void Print(std::string_view text);
 
-// ReportError writes "brevimo: <message>\n" to standard error.
+// ReportError writes "brevimo: <message>\n" to standard error, after
+// flushing standard output, so that with both streams on one file ("> log
+// 2>&1") each message sits beside the output it concerns, as with GNU
+// programs.
 void ReportError(std::string_view message);
+
+// SetProgramName sets the name that starts every message: "brevimo", or
+// "sha256sum" when the program was started under that name. |name| must
+// live to the end of the run (a literal).
+void SetProgramName(const char* name);
 
 // UsageError reports a usage error of |command| ("brevimo otp code"),
 // pointing to its help, and returns ExitStatus::kBadInput.
@@ -28,12 +37,6 @@ bool WriteFile(const std::string& name, std::string_view bytes, std::string& err
 
 // ToHex returns |length| bytes as lower-case hexadecimal.
 std::string ToHex(const std::uint8_t* data, std::size_t length);
-
-// NeedsEscape tells whether sha256sum would escape the file name: it holds
-// a backslash, line feed or carriage return. Such a line starts with a
-// backslash, and EscapeName writes those characters "\\", "\n" and "\r".
-bool NeedsEscape(std::string_view name);
-std::string EscapeName(std::string_view name);
 
 }  // namespace brevimo_tool
 

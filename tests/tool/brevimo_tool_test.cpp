@@ -103,6 +103,9 @@ class BrevimoToolTest : public ::testing::Test {
     return RunIn(brevimo_test::TargetCommand(kTool, args), stdin_text);
   }
 
+  // RunCommand runs |argv| (a program built for the target) the same way.
+  ProcessResult RunCommand(const Args& argv) const { return RunIn(argv, ""); }
+
   // RunPeer runs a reference peer on the host the same way.
   ProcessResult RunPeer(const char* program, const Args& args,
                         const std::string& stdin_text = "") const {
@@ -267,30 +270,79 @@ TEST_F(Sha256CheckTest, ChecksListMadeBySha256sum) {
   ExpectCheckReports(sums.out);
 }
 
-TEST_F(BrevimoToolTest, CheckRefusesMalformedListsWithoutChecking) {
-  const std::string good = Sha256Hex("x") + "  x.txt\n";
+TEST_F(BrevimoToolTest, CheckSkipsImproperLinesAndChecksEveryList) {
   Write("x.txt", "x");
+  const std::string x = Sha256Hex("x");
+  Write("MIXED", "# made by hand\n\n" + x + "  x.txt\n" + x + " x.txt\n" + "SHA256 (x.txt) = " + x +
+                     "\r\n" + "MD5 (x.txt) = 9dd4e461268c8034f5c8564e155c67a6\n");
+  // The first GNU line of each list decides between one blank and two.
+  Write("ONE", x + " x.txt\n");
+  Write("TWO", x + "  x.txt\n");
+  Write("JUNK", "-----BEGIN PGP SIGNED MESSAGE-----\n");
   const struct {
-    const char* label;
-    std::string sums;
-    const char* message;
+    Args args;
+    int status;
+    const char* out;
+    const char* err;
   } kCases[] = {
-      {"a line of another format", good + "SHA256 (x.txt) = " + Sha256Hex("x") + "\n",
-       "SUMS:2: not a line of sha256sum's format"},
-      {"a short digest", Sha256Hex("x").substr(1) + "  x.txt\n", "SUMS:1: not a line"},
-      {"one space only", Sha256Hex("x") + " x.txt\n", "SUMS:1: not a line"},
-      {"no name", Sha256Hex("x") + "  \n", "SUMS:1: not a line"},
-      {"an unknown escape", "\\" + Sha256Hex("x") + "  x\\t.txt\n", "SUMS:1: not a line"},
-      {"no lines at all", "\n\n", "no checksum lines"},
+      {{"sha256", "-c", "MIXED"},
+       0,
+       "x.txt: OK\nx.txt: OK\n",
+       "brevimo: WARNING: 2 lines are improperly formatted\n"},
+      {{"sha256", "-cw", "MIXED"},
+       0,
+       "x.txt: OK\nx.txt: OK\n",
+       "brevimo: MIXED: 4: improperly formatted SHA256 checksum line\n"
+       "brevimo: MIXED: 6: improperly formatted SHA256 checksum line\n"
+       "brevimo: WARNING: 2 lines are improperly formatted\n"},
+      {{"sha256", "--check", "--strict", "--quiet", "MIXED"},
+       1,
+       "",
+       "brevimo: WARNING: 2 lines are improperly formatted\n"},
+      {{"sha256", "-c", "ONE", "TWO"}, 0, "x.txt: OK\nx.txt: OK\n", ""},
+      {{"sha256", "-c", "JUNK", "no-such-list", "TWO"},
+       1,
+       "x.txt: OK\n",
+       "brevimo: JUNK: no properly formatted checksum lines found\n"
+       "brevimo: no-such-list: "},
   };
   for (const auto& c : kCases) {
-    Write("SUMS", c.sums);
-    const ProcessResult result = Run({"sha256", "-c", "SUMS"});
-    EXPECT_EQ(result.exit_status, 2) << c.label;
-    EXPECT_EQ(result.out, "") << c.label;
-    EXPECT_NE(result.err.find(std::string("brevimo: ") + c.message), std::string::npos)
-        << c.label << ": " << result.err;
+    const ProcessResult result = Run(c.args);
+    EXPECT_EQ(result.exit_status, c.status) << c.args[2];
+    EXPECT_EQ(result.out, c.out) << c.args[2];
+    EXPECT_EQ(result.err.substr(0, std::string(c.err).size()), c.err) << c.args[2];
   }
+}
+
+TEST_F(BrevimoToolTest, Sha256ReportsUnreadableFilesAndGoesOn) {
+  Write("data.txt", "data");
+  const ProcessResult result = Run({"sha256", "no-such-file", "data.txt"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, Sha256Hex("data") + "  data.txt\n");
+  EXPECT_EQ(result.err.rfind("brevimo: no-such-file: ", 0), 0u) << result.err;
+}
+
+TEST_F(BrevimoToolTest, StartedAsSha256sumItIsTheSha256Command) {
+  // A copy under that name, as on Windows (a link elsewhere does the same).
+  const std::filesystem::path tool(kTool);
+  const std::string copy = Path("sha256sum" + tool.extension().string()).string();
+  std::error_code error;
+  std::filesystem::copy_file(tool, copy, error);
+  ASSERT_FALSE(error) << error.message();
+  Write("abc", "abc");
+  const auto run = [this, &copy](const Args& args) {
+    return RunCommand(brevimo_test::TargetCommand(copy, args));
+  };
+
+  const ProcessResult digests = run({"abc", "no-such-file"});
+  EXPECT_EQ(digests.exit_status, 1);
+  EXPECT_EQ(digests.out, Sha256Hex("abc") + "  abc\n");
+  EXPECT_EQ(digests.err.rfind("sha256sum: no-such-file: ", 0), 0u) << digests.err;
+  Write("SUMS", Sha256Hex("abc") + "  abc\n");
+  EXPECT_EQ(run({"-c", "SUMS"}).out, "abc: OK\n");
+  EXPECT_EQ(run({"--tag", "-t", "abc"}).err,
+            "sha256sum: --tag does not support --text mode (see 'sha256sum --help')\n");
+  EXPECT_EQ(run({"--help"}).out.rfind("usage: sha256sum [OPTION]", 0), 0u);
 }
 
 TEST_F(BrevimoToolTest, HmacSha256UsesTheKeyFileBytesExactly) {
@@ -313,6 +365,36 @@ TEST_F(BrevimoToolTest, HmacSha256UsesTheKeyFileBytesExactly) {
     EXPECT_EQ(result.out,
               HmacSha256Hex(key, data) + "  data.bin\n" + HmacSha256Hex(key, data) + "  -\n");
   }
+}
+
+TEST_F(BrevimoToolTest, HmacSha256WritesAndChecksListsLikeSha256) {
+  // RFC 4231, test case 2, in BSD style; the key may come from standard
+  // input when no file does.
+  Write("jefe.key", "Jefe");
+  Write("message.txt", "what do ya want for nothing?");
+  const std::string mac = "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843";
+  const ProcessResult tagged =
+      Run({"hmac-sha256", "--key-file", "-", "--tag", "message.txt"}, "Jefe");
+  EXPECT_EQ(tagged.exit_status, 0) << tagged.err;
+  EXPECT_EQ(tagged.out, "HMAC-SHA256 (message.txt) = " + mac + "\n");
+
+  // Its lists check under the same key, and fail under another. A listed
+  // "-" is standard input (empty here), unless the key took it.
+  Write("MACS", tagged.out + mac + "  message.txt\n" + mac + "  -\n");
+  const ProcessResult checked = Run({"hmac-sha256", "--key-file=jefe.key", "-c", "MACS"}, "");
+  EXPECT_EQ(checked.exit_status, 1) << checked.err;
+  EXPECT_EQ(checked.out, "message.txt: OK\nmessage.txt: OK\n-: FAILED\n");
+  const ProcessResult keyed_by_input =
+      Run({"hmac-sha256", "--key-file", "-", "-cw", "MACS"}, "Jefe");
+  EXPECT_EQ(keyed_by_input.exit_status, 0) << keyed_by_input.err;
+  EXPECT_EQ(keyed_by_input.out, "message.txt: OK\nmessage.txt: OK\n");
+  EXPECT_EQ(keyed_by_input.err,
+            "brevimo: MACS: 3: improperly formatted HMAC-SHA256 checksum line\n"
+            "brevimo: WARNING: 1 line is improperly formatted\n");
+  Write("other.key", "Jefe\n");
+  const ProcessResult other = Run({"hmac-sha256", "--key-file", "other.key", "-c", "MACS"});
+  EXPECT_EQ(other.exit_status, 1);
+  EXPECT_NE(other.err.find("3 computed checksums did NOT match"), std::string::npos) << other.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -628,7 +710,6 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
     const char* message;
   } kCases[] = {
       // Missing files.
-      {{"sha256", "data.txt", "no-such-file"}, "no-such-file: "},
       {{"hmac-sha256", "--key-file", "no-such-key", "data.txt"}, "no-such-key: "},
       {{"otp", "code", "--secret-file", "no-such-secret"}, "no-such-secret: "},
       // Bad secrets.
@@ -641,6 +722,9 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{"sha256", "--bogus"}, "unknown option '--bogus'"},
       {{"sha256", "-x"}, "unknown option '-x'"},
       {{"sha256", "--check=yes"}, "'--check' takes no value"},
+      {{"sha256", "--s"}, "option '--s' is ambiguous; possibilities: '--status' '--strict'"},
+      {{"sha256", "--tag", "--check"}, "the --tag option is meaningless when verifying"},
+      {{"sha256", "--quiet"}, "the --quiet option is meaningful only when verifying"},
       // Bad option values.
       {{"otp", "code", "--secret-file", "good.secret", "--digits", "9"}, "--digits: "},
       {{"otp", "code", "--secret-file", "good.secret", "--digits", "6x"}, "--digits: "},
@@ -655,10 +739,11 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{"password", "hash", "--iterations", "0"}, "--iterations: "},
       {{"password", "hash", "--iterations", "many"}, "--iterations: "},
       {{"otp", "code", "--digits"}, "'--digits' needs a value"},
-      {{"otp", "code", "--secret-file", "good.secret", "--secret-file", "good.secret"},
-       "given more than once"},
       // Missing or extra arguments; secrets never on the command line.
       {{"hmac-sha256", "data.txt"}, "--key-file is required"},
+      {{"hmac-sha256", "--key-file", "-"}, "a FILE cannot be standard input too"},
+      {{"hmac-sha256", "--key-file", "-", "-c", "data.txt", "-"},
+       "a FILE cannot be standard input too"},
       {{"otp", "code"}, "--secret-file is required"},
       {{"otp", "verify", "--secret-file", "good.secret"}, "expected one argument"},
       {{"otp", "new", "--issuer", "Veltaro"}, "--issuer and --account are required"},
@@ -674,11 +759,7 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
     EXPECT_EQ(result.exit_status, 2) << command;
     EXPECT_EQ(result.err.rfind("brevimo: ", 0), 0u) << command << ": " << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << command << ": " << result.err;
-    if (c.args[0] == "sha256" && c.args.size() == 3) {
-      EXPECT_EQ(result.out, Sha256Hex("data") + "  data.txt\n") << "the readable file is done";
-    } else {
-      EXPECT_EQ(result.out, "") << command;
-    }
+    EXPECT_EQ(result.out, "") << command;
   }
 
   // Input that is not there: a password, a token.

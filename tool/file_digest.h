@@ -1,0 +1,60 @@
+// The unit of work of the digest commands: one file opened, read and
+// hashed into a result record (its digest, or why it failed). Nothing here
+// prints, so that files may be hashed in any order, or at once, and their
+// results reported in the order of the command line.
+#ifndef BREVIMO_TOOL_FILE_DIGEST_H_
+#define BREVIMO_TOOL_FILE_DIGEST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "brevimo/crypto.h"
+
+namespace brevimo_tool {
+
+// DigestAlgorithm is what a digest command computes: SHA-256, or
+// HMAC-SHA-256 under a key fixed when it is made. Copies are cheap (the key
+// is padded and compressed once) and hash independently.
+class DigestAlgorithm {
+ public:
+  static DigestAlgorithm Sha256();
+  // The key may be wiped as soon as this returns.
+  static DigestAlgorithm HmacSha256(const std::uint8_t* key, std::size_t key_length);
+
+  // tag is the algorithm's name in BSD-style lines: "SHA256 (name) = hex".
+  std::string_view tag() const { return tag_; }
+
+  // prototype is a hasher with nothing hashed yet (the key only): each
+  // file is hashed by a copy of it.
+  using Hasher = std::variant<brevimo::crypto::Sha256, brevimo::crypto::HmacSha256>;
+  const Hasher& prototype() const { return prototype_; }
+
+ private:
+  DigestAlgorithm(std::string_view tag, Hasher prototype)
+      : tag_(tag), prototype_(std::move(prototype)) {}
+  std::string_view tag_;
+  Hasher prototype_;
+};
+
+// FileDigest is the result of hashing one file: the digest, or the errno
+// value of the failure to open or read it.
+struct FileDigest {
+  brevimo::crypto::Sha256Digest digest{};
+  int error_number = 0;  // 0 on success
+  bool ok() const { return error_number == 0; }
+};
+
+// DigestFile hashes the file |name| ("-": standard input) with |algorithm|,
+// reading through |buffer| (a scratch buffer of any non-zero size, reused
+// from call to call).
+FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm,
+                      std::vector<std::uint8_t>& buffer);
+
+}  // namespace brevimo_tool
+
+#endif  // BREVIMO_TOOL_FILE_DIGEST_H_
