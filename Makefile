@@ -10,12 +10,15 @@
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)
 #   make tidy    run clang-tidy over the sources
 #   make format  apply clang-format (make format-check only checks)
-#   make install install into PREFIX (default ./install)
+#   make install install into PREFIX (default ./install), in the GNU layout
+#   make package the Debian packages brevimo and libbrevimo-dev, in
+#                build/package/, checked by lintian where it is installed
+#   make package-windows  a .zip of the Windows programs, in build/package-windows/
 
 FUZZ_SECONDS ?= 60
 PREFIX ?= $(CURDIR)/install
 
-.PHONY: all deps run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz tidy format format-check install clean
+.PHONY: all deps run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz tidy format format-check install package package-windows clean
 
 all: run
 
@@ -71,9 +74,27 @@ format:
 format-check: deps
 	find include src tool tests bench fuzz -name '*.h' -o -name '*.inc' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
 
+# Only what is installed is built: the programs, the library and the pages.
 install: deps build/release/build.ninja
-	cmake --build --preset release
+	cmake --build --preset release --target veltaro_desktop brevimo brevimo_engines brevimo_docs
 	cmake --install build/release --prefix $(PREFIX)
+
+# lintian judges the packages: an error fails the target, warnings are shown.
+package: deps build/package/build.ninja
+	cmake --build --preset package
+	rm -f build/package/*.deb
+	cd build/package && cpack -G DEB
+	@if command -v lintian >/dev/null 2>&1; then \
+	  echo "lintian build/package/*.deb"; \
+	  lintian --fail-on error build/package/*.deb; \
+	else \
+	  echo "lintian is not installed: the packages were not checked"; \
+	fi
+
+package-windows: deps build/package-windows/build.ninja
+	cmake --build --preset package-windows
+	rm -f build/package-windows/*.zip
+	cd build/package-windows && cpack -G ZIP
 
 clean:
 	rm -rf build run install
