@@ -29,6 +29,8 @@ if(WIN32)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENTS_ALL brevimo documents)
+  # Unpacked, the archive makes one folder named after it, not loose files.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" architecture)
   if(architecture MATCHES "^(amd64|x64|x86_64)$")
     set(architecture x86_64)
