@@ -21,8 +21,8 @@
 include(CMakePackageConfigHelpers)
 include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
 
-# Where every directory is made by hand (the man and completion directories
-# of a tree made afresh), the usual permissions, whatever the umask.
+# The directories an install creates (the man and completion directories
+# among them) get the usual 0755, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
