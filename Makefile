@@ -12,7 +12,11 @@
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)  [run fuzz]
 #   make tidy    run clang-tidy over the sources  [run tidy]
 #   make format  apply clang-format (make format-check only checks)  [tidy]
-#   make install install into PREFIX (default ./install)  [run]
+#   make install install into PREFIX (default ./install), in the GNU layout  [run]
+#   make package the Debian packages brevimo and libbrevimo-dev, in
+#                build/package/, judged by lintian  [run package]
+#   make package-windows  a .zip of the Windows programs, in
+#                build/package-windows/  [run test cross]
 #   make deps    install the packages of every purpose
 
 FUZZ_SECONDS ?= 60
@@ -20,13 +24,14 @@ PREFIX ?= $(CURDIR)/install
 DEPS := ./scripts/install-deps
 
 .PHONY: all deps deps-run deps-test deps-cross deps-bench deps-fuzz deps-tidy deps-format \
+	deps-package \
 	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz \
-	tidy format format-check install clean
+	tidy format format-check install package package-windows clean
 
 all: run
 
 deps:
-	@$(DEPS) run test cross bench fuzz tidy
+	@$(DEPS) run test cross bench fuzz tidy package
 deps-run:
 	@$(DEPS) run
 deps-test:
@@ -41,6 +46,8 @@ deps-tidy:
 	@$(DEPS) run tidy
 deps-format:
 	@$(DEPS) tidy
+deps-package:
+	@$(DEPS) run package
 
 # The product alone, for run, install and tidy: the release settings without
 # the tests and the benchmarks, so that it needs none of their packages.
@@ -51,6 +58,8 @@ build/run/build.ninja: | deps-run
 build/release/build.ninja build/asan/build.ninja: | deps-test
 build/windows/build.ninja build/arm64/build.ninja: | deps-cross
 build/fuzz/build.ninja: | deps-fuzz
+build/package/build.ninja: | deps-package
+build/package-windows/build.ninja: | deps-cross
 build/%/build.ninja:
 	cmake --preset $*
 
@@ -100,9 +109,22 @@ format: deps-format
 format-check: deps-format
 	find include src tool tests bench fuzz -name '*.h' -o -name '*.inc' -o -name '*.cpp' | xargs clang-format-14 --dry-run -Werror
 
+# Only what is installed is built: the programs, the library and the pages.
 install: deps-run build/run/build.ninja
-	cmake --build build/run
+	cmake --build build/run --target veltaro_desktop brevimo brevimo_engines brevimo_docs
 	cmake --install build/run --prefix $(PREFIX)
+
+# lintian judges the packages: an error fails the target, warnings are shown.
+package: deps-package build/package/build.ninja
+	cmake --build --preset package
+	rm -f build/package/*.deb
+	cd build/package && cpack -G DEB
+	lintian --fail-on error build/package/*.deb
+
+package-windows: deps-cross build/package-windows/build.ninja
+	cmake --build --preset package-windows
+	rm -f build/package-windows/*.zip
+	cd build/package-windows && cpack -G ZIP
 
 clean:
 	rm -rf build run install
