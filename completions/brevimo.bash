@@ -25,8 +25,12 @@ _brevimo_options()
 {
     case $1 in
         '') echo '-h --help --version' ;;
-        sha256) echo '-c --check -h --help' ;;
-        hmac-sha256) echo '--key-file -h --help' ;;
+        sha256)
+            echo '-b --binary -c --check --tag -t --text -z --zero --ignore-missing' \
+                '--quiet --status --strict -w --warn -h --help --version' ;;
+        hmac-sha256)
+            echo '--key-file -b --binary -c --check --tag -t --text -z --zero' \
+                '--ignore-missing --quiet --status --strict -w --warn -h --help' ;;
         'password hash') echo '--iterations -h --help' ;;
         'otp new')
             echo '--issuer --account --digits --algorithm --period --png -h --help' ;;

@@ -66,6 +66,21 @@ Names OptionsIn(const std::string& help) {
   return Matches(help, kOption);
 }
 
+// HelpOptionsIn returns the options a help text offers: those of its usage
+// lines and of its option list (lines that start with an option). Options
+// named in its prose, such as an example of bundled flags, are not its own.
+Names HelpOptionsIn(const std::string& help) {
+  static const std::regex kListing(R"(^\s*(?:usage:|brevimo |-))");
+  Names options;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_search(line, kListing)) continue;
+    const Names listed = OptionsIn(line);
+    options.insert(listed.begin(), listed.end());
+  }
+  return options;
+}
+
 // SettingsIn returns the environment variables a text names (NAME_LIKE_THIS).
 Names SettingsIn(const std::string& text) {
   static const std::regex kSetting(R"(\b([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\b)");
@@ -221,6 +236,11 @@ TEST(DocsDriftTest, ReadsOptionsFromHelpTextsAndPages) {
   for (const auto& c : kCases) {
     EXPECT_EQ(Join(c.mdoc ? MdocOptions(c.text) : OptionsIn(c.text)), c.options) << c.text;
   }
+  EXPECT_EQ(Join(HelpOptionsIn("usage: brevimo x [--png FILE]\n"
+                               "       brevimo x --check\n\n"
+                               "Options may be bundled (-cw) or abbreviated (--che).\n"
+                               "  -b, -t, --tag   as for y\n")),
+            "--check --png --tag -b -t");
   EXPECT_EQ(Join(SubcommandsIn("otp",
                                "usage: brevimo otp new --x\n\nCommands:\n"
                                "  code      print\n            the code\n")),
@@ -237,7 +257,7 @@ TEST(DocsDriftTest, BrevimoPageHasEveryCommandOptionAndSettingOfTheHelpTexts) {
     for (const std::string& command : Words(help.path)) {
       if (!NamedIn(page, command)) missing.insert(command);
     }
-    for (const std::string& option : OptionsIn(help.text)) {
+    for (const std::string& option : HelpOptionsIn(help.text)) {
       if (page_options.count(option) == 0) missing.insert(option);
     }
     for (const std::string& setting : SettingsIn(help.text)) {
@@ -256,7 +276,7 @@ TEST(DocsDriftTest, CompletionsHaveEveryCommandAndOptionOfTheHelpTexts) {
       for (const std::string& command : Words(help.path)) {
         if (!NamedIn(script, command)) missing.insert(command);
       }
-      for (const std::string& option : OptionsIn(help.text)) {
+      for (const std::string& option : HelpOptionsIn(help.text)) {
         if (!NamedIn(script, option)) missing.insert(option);
       }
     }

@@ -51,7 +51,7 @@ check 'brevimo otp ' 'code new verify'
 check 'brevimo password h' 'hash'
 check 'brevimo token ' 'verify'
 # Options, of the program and of a command.
-check 'brevimo sha256 --' '--check --help'
+check 'brevimo sha256 --' '--binary --check --help --ignore-missing --quiet --status --strict --tag --text --version --warn --zero'
 check 'brevimo --' '--help --version'
 check 'brevimo otp code --al' '--algorithm'
 check 'brevimo otp verify 123456 --w' '--window'
