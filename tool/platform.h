@@ -86,10 +86,10 @@ std::FILE* CreateNewFile(const std::string& utf8_name);
 // the disk. False, with errno set, on failure.
 bool SyncFile(std::FILE* file);
 
-// ReplaceFile moves the file |from| to |to| in one step, replacing what is
+// MoveReplacing moves the file |from| to |to| in one step, replacing what is
 // at |to| (a file, or a symbolic link itself, not its target). False, with
 // errno set, on failure.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool MoveReplacing(const std::string& from, const std::string& to);
 
 // BrokenPipeAsError makes writing to a pipe whose reader has gone away a
 // failed write, for its lifetime, instead of ending the program at once

@@ -116,7 +116,7 @@ bool SecretFiles::Keep(std::string& error) {
     }
     if (entry.written == entry.path) continue;
     errno = 0;
-    if (!ReplaceFile(entry.written, entry.path)) {
+    if (!MoveReplacing(entry.written, entry.path)) {
       error = entry.path + ": " + Reason(errno);
       RemoveAll();
       return false;
