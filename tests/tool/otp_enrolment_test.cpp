@@ -80,9 +80,12 @@ TEST_F(OtpEnrolmentTest, SecretFilesAreNewAndTheirOwnersAlone) {
 
   // Taken paths are refused at once, and left as they were.
   const std::string png_before = Read("enrol.png");
-  for (const Args& args : {Concat(kNew, {"--secret-file", "dir.secret"}),
-                           Png(Concat(kNew, {"--secret-file", "other.secret"}), "enrol.png"),
-                           Concat(kNew, {"--secret-file", "x", "--png", "x"})}) {
+  std::vector<Args> taken = {Concat(kNew, {"--secret-file", "dir.secret"}),
+                             Concat(kNew, {"--secret-file", "x", "--png", "x"})};
+  if (kToolHasQr) {
+    taken.push_back(Png(Concat(kNew, {"--secret-file", "other.secret"}), "enrol.png"));
+  }
+  for (const Args& args : taken) {
     SCOPED_TRACE(testing::PrintToString(args));
     const ProcessResult refused = Run(args);
     EXPECT_EQ(refused.exit_status, 2);
