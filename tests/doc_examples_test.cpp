@@ -4,7 +4,8 @@
 // next one, are what the document shows it printing. The commands of one
 // file run in order in one POSIX shell, so that a variable, a `cd` or a
 // `umask` carries on to the next, in a new empty folder, with the built
-// programs first in PATH and nothing on standard input.
+// programs first in PATH, a new empty home folder as HOME, and nothing on
+// standard input.
 //
 // What the examples print changes with the clock and with random secrets,
 // so it is not compared byte for byte. Instead:
@@ -206,9 +207,14 @@ TEST_P(DocExamplesTest, RunAsWritten) {
   }
   ASSERT_TRUE(brevimo_test::WriteFile(control.path() / "run.sh", script));
 
+  // A home of their own, so that an example that writes to ~ changes
+  // nothing of the user's who runs the tests.
+  const fs::path home = control.path() / "home";
+  fs::create_directory(home);
   brevimo_test::ProcessOptions options;
   options.env = {
-      {"PATH", bin.string() + ":" + brevimo_test::GetEnv("PATH").value_or("/usr/bin:/bin")}};
+      {"PATH", bin.string() + ":" + brevimo_test::GetEnv("PATH").value_or("/usr/bin:/bin")},
+      {"HOME", home.string()}};
   const brevimo_test::ProcessResult run = brevimo_test::RunProcess(
       {"sh", (control.path() / "run.sh").string(), work.path().string(), control.path().string()},
       options);

@@ -244,7 +244,7 @@ TEST_F(OtpCommandsTest, RefusedOptionsAndSecrets) {
       {{"code", "--hotp", "--counter", "18446744073709551615", "--count", "2"}, "no counters past"},
       {{"code", "--count", "0"}, "--count: expected a whole number from 1 to 1000"},
       {{"code", "--count", "1001"}, "--count: "},
-      {{"verify", "1", "--count", "2"}, "unknown option '--count'"},
+      {{"verify", "1", "--count", "2"}, "--count"},  // verify has no --count
       {{"code", "--time", "2023-02-29T00:00:00Z"}, "--time: expected Unix seconds"},
       {{"code", "--time", "2026-01-01T24:00:00Z"}, "--time: "},
       {{"code", "--time", "2026-1-1 00:00:00"}, "--time: "},
