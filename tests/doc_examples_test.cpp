@@ -179,16 +179,23 @@ TEST_P(DocExamplesTest, RunAsWritten) {
   brevimo_test::TempDir work("brevimo_doc_work_");
   brevimo_test::TempDir control("brevimo_doc_control_");
   ASSERT_TRUE(work.ok() && control.ok());
-  // The built programs, first in PATH; through the emulator where one runs
-  // them.
+  // The built programs, first in PATH: links to them, so that a program
+  // started under another name (a link an example makes) sees that name;
+  // scripts that run them through the emulator where one is needed.
   const fs::path bin = control.path() / "bin";
   fs::create_directory(bin);
   for (const std::string& entry : Split(DOC_EXAMPLE_PROGRAMS)) {
     const std::string name = entry.substr(0, entry.find('='));
-    std::string wrapper = "#!/bin/sh\nexec";
-    for (const std::string& word : brevimo_test::TargetCommand(entry.substr(name.size() + 1))) {
-      wrapper += " " + Quoted(word);
+    const std::vector<std::string> command =
+        brevimo_test::TargetCommand(entry.substr(name.size() + 1));
+    if (command.size() == 1) {
+      std::error_code error;
+      fs::create_symlink(command.front(), bin / name, error);
+      ASSERT_FALSE(error) << error.message();
+      continue;
     }
+    std::string wrapper = "#!/bin/sh\nexec";
+    for (const std::string& word : command) wrapper += " " + Quoted(word);
     ASSERT_TRUE(brevimo_test::WriteFile(bin / name, wrapper + " \"$@\"\n"));
     fs::permissions(bin / name, fs::perms::owner_all);
   }
