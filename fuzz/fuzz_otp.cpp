@@ -1,6 +1,6 @@
 // Base32 and the standard one-time codes with arbitrary text, keys, times,
-// periods, windows and digit counts; HMAC-SHA-1, the MAC under the codes,
-// against OpenSSL.
+// periods, start times, windows and digit counts; HMAC-SHA-1 and
+// HMAC-SHA-512, MACs under the codes, against OpenSSL.
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every step of the window costs one MAC, so it stays small here; the
   // ends of time are reached through extreme times and periods instead.
   const std::int32_t window = input.ConsumeIntegralInRange<std::int32_t>(-2, 3);
-  const otp::OtpAlgorithm algorithm =
-      input.ConsumeBool() ? otp::OtpAlgorithm::kSha1 : otp::OtpAlgorithm::kSha256;
+  const otp::OtpAlgorithm algorithm = input.PickValueInArray(
+      {otp::OtpAlgorithm::kSha1, otp::OtpAlgorithm::kSha256, otp::OtpAlgorithm::kSha512});
+  const std::int64_t start = input.ConsumeBool() ? 0 : input.ConsumeIntegral<std::int64_t>();
   const std::string issuer = input.ConsumeRandomLengthString(40);
   const std::string account = input.ConsumeRandomLengthString(40);
   const std::string text = input.ConsumeRemainingBytesAsString();
@@ -79,6 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const brevimo::crypto::Sha1Digest ours = brevimo::crypto::hmac_sha1_bytes(
       bytes.data(), half, bytes.data() + half, bytes.size() - half);
   FUZZ_CHECK(their_length == ours.size() && std::memcmp(ours.data(), theirs, ours.size()) == 0);
+  // And HMAC-SHA-512, the same way.
+  FUZZ_CHECK(HMAC(EVP_sha512(), half == 0 ? &kNothing : bytes.data(), static_cast<int>(half),
+                  bytes.size() == half ? &kNothing : bytes.data() + half, bytes.size() - half,
+                  theirs, &their_length) != nullptr);
+  const brevimo::crypto::Sha512Digest ours512 = brevimo::crypto::hmac_sha512_bytes(
+      bytes.data(), half, bytes.data() + half, bytes.size() - half);
+  FUZZ_CHECK(their_length == ours512.size() &&
+             std::memcmp(ours512.data(), theirs, ours512.size()) == 0);
 
   // Codes: refused exactly for bad parameters; otherwise the HOTP code of
   // the step, accepted by the check within any window of 0 or more.
@@ -91,6 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                otp::hotp_code(bytes, static_cast<std::uint64_t>(time / period), digits, algorithm));
     FUZZ_CHECK(otp::verify_totp_code(bytes, *code, time, period, window, digits, algorithm) ==
                (window >= 0));
+  }
+  // From any start time T0: the step's own code is found at offset 0 (the
+  // nearest), and an HOTP code at its own counter.
+  const std::optional<std::uint64_t> counter =
+      period >= 1 ? otp::totp_counter(time, start, period) : std::nullopt;
+  FUZZ_CHECK(counter.has_value() == (period >= 1 && time >= start));
+  if (counter && digits >= 6 && digits <= 8) {
+    const std::string own = *otp::hotp_code(bytes, *counter, digits, algorithm);
+    FUZZ_CHECK(otp::find_totp_code(bytes, own, time, start, period, window, digits, algorithm) ==
+               (window >= 0 ? std::optional<std::int64_t>(0) : std::nullopt));
+    FUZZ_CHECK(otp::find_hotp_code(bytes, own, *counter, window, digits, algorithm) ==
+               (window >= 0 ? std::optional<std::uint64_t>(*counter) : std::nullopt));
   }
   // Any text as a presented code: no crash, and refused when its length is
   // wrong.

@@ -175,12 +175,12 @@ std::optional<std::string> ReadSecretFile(const std::string& name, std::string& 
 }
 
 std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
-  const bool interactive = IsTerminal(stdin);
-  if (interactive) {
+  std::optional<HiddenInput> hidden;
+  if (IsTerminal(stdin)) {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
+    hidden.emplace();  // restores the echo at the end, or on Ctrl-C
   }
-  const bool echo_off = interactive && SetEcho(false);
 
   std::string line;
   line.reserve(kSecretFileLimit);  // no reallocation leaves a copy of the secret behind
@@ -196,8 +196,8 @@ std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
     line.push_back(static_cast<char>(c));
   }
 
-  if (echo_off) {
-    SetEcho(true);
+  if (hidden && hidden->active()) {
+    hidden.reset();
     std::fputc('\n', stderr);  // the Enter that was not echoed
   }
   if (too_long) {

@@ -86,7 +86,8 @@ std::optional<std::string> ReadSecretFile(const std::string& name, std::string& 
 // ReadLine returns one line of standard input without its line end ("\n"
 // or "\r\n"); nothing after the line is read. When standard input is a
 // terminal it first writes |prompt| to standard error and reads with echo
-// off (the typed text is a secret). Fails, with |error| set, at the end of
+// off (the typed text is a secret); Ctrl-C there puts the echo back before
+// the program ends (HiddenInput). Fails, with |error| set, at the end of
 // input before any character, or on a line longer than kSecretFileLimit.
 // The caller wipes the line when done with it (wipe.h).
 std::optional<std::string> ReadLine(const char* prompt, std::string& error);

@@ -1,11 +1,12 @@
-// brevimo otp new|code|verify: standard one-time codes (RFC 6238 TOTP over
-// RFC 4226 HOTP) with their enrolment URI and QR code, and the engine's own
-// six-digit scheme.
+// brevimo otp code|verify: standard one-time codes (RFC 6238 TOTP and
+// RFC 4226 HOTP), and the engine's own six-digit scheme; the group's
+// dispatch. Enrolment ('new', 'import') is in otp_enrolment_commands.cpp.
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brevimo/otp.h"
@@ -13,9 +14,9 @@
 #include "command_line.h"
 #include "commands.h"
 #include "input.h"
+#include "otp_options.h"
 #include "output.h"
-#include "platform.h"
-#include "qr_code.h"
+#include "time_text.h"
 #include "wipe.h"
 
 namespace brevimo_tool {
@@ -25,112 +26,113 @@ namespace otp = brevimo::otp;
 using brevimo::SecureAuthEngine;
 
 constexpr char kOtpHelp[] = R"(usage: brevimo otp new --issuer I --account A [options]
+       brevimo otp import --secret-file F [--force]
        brevimo otp code --secret-file F [options]
        brevimo otp verify CODE --secret-file F [options]
 
-Standard time-based one-time codes (RFC 6238, as authenticator apps make
-them), and the engine's own scheme.
+Standard one-time codes (RFC 6238 TOTP and RFC 4226 HOTP, as authenticator
+apps make them), and the engine's own scheme.
 
 Commands:
-  new       make a random secret and print it with its otpauth:// URI and
-            a QR code to scan
-  code      print the code of now, or of a given time
-  verify    check a code against the steps around now (or a given time)
+  new       make a random secret, keep it in a file, and print its
+            otpauth:// URI and a QR code to scan
+  import    keep the secret of an otpauth:// URI (from a QR code) in a file
+  code      print the code of now, of a given time, or of an HOTP counter
+  verify    check a code against the steps around now, or the counters
+            from a given one, and say which one matched
 
 'brevimo otp <command> --help' describes each one.
 )";
 
-constexpr char kNewHelp[] = R"(usage: brevimo otp new --issuer I --account A [--digits D]
-                       [--algorithm sha1|sha256] [--period P] [--png FILE]
+constexpr char kCodeHelp[] =
+    R"(usage: brevimo otp code --secret-file F [--hex] [--hotp --counter N] [--count K]
+                        [--digits D] [--algorithm sha1|sha256|sha512]
+                        [--period P] [--start T0] [--time T]
+       brevimo otp code --scheme engine --secret-file F [--period P] [--time T]
 
-Makes a random 160-bit secret and prints two lines, "secret: <Base32>" and
-"uri: otpauth://totp/...", then the URI as a QR code drawn with Unicode half
-blocks. Keep the secret in a file for 'brevimo otp code' and 'verify'.
-
-Options:
-  --issuer I        who issues the code (the service), shown by the app
-  --account A       whose code it is (the user)
-  --digits D        digits per code, 6 to 8 (default 6)
-  --algorithm A     HMAC hash, sha1 or sha256 (default sha1)
-  --period P        seconds per step, 1 or more (default 30)
-  --png FILE        also write the QR code to FILE as a PNG image
-  -h, --help        show this help
-
-A build without libqrencode and libpng prints the secret and the URI with a
-note that it has no QR codes (exit status 0); with --png it refuses at once
-(exit status 2), before making a secret.
-
-Exit status: 0 on success, 2 on a usage error or when FILE cannot be written
-(then nothing is printed).
-)";
-
-constexpr char kCodeHelp[] = R"(usage: brevimo otp code --secret-file F [--digits D] [--algorithm A]
-                        [--period P] [--time UNIX] [--scheme standard|engine]
-
-Prints the one-time code of the current time step, or of the step holding
-the time UNIX (seconds since 1970-01-01 00:00:00 UTC).
+Prints the one-time code of the current time step (TOTP), of the step
+holding the time T, or of the HOTP counter N.
 
 Options:
   --secret-file F   the secret: Base32 text (upper or lower case, spaces
                     and '=' padding allowed), a trailing line end ignored
+  --hex             the secret file holds hexadecimal instead (as oathtool
+                    takes it), two digits per byte, spaces allowed
+  --hotp            counter-based codes (HOTP) instead of time-based ones
+  --counter N       the HOTP counter, 0 to 18446744073709551615
+  --count K         K codes, one per line, for K consecutive steps or
+                    counters from the current one, 1 to 1000 (default 1)
   --digits D        digits per code, 6 to 8 (default 6)
-  --algorithm A     HMAC hash, sha1 or sha256 (default sha1)
-  --period P        seconds per step, 1 or more (default 30)
-  --time UNIX       the time to give the code of (default: now)
+  --algorithm A     HMAC hash, sha1, sha256 or sha512 (default sha1)
+  --period P        seconds per time step, 1 or more (default 30)
+  --start T0        the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)
+  --time T          the time to give the code of (default: now)
   --scheme S        standard (default), or engine: the engine's own scheme,
                     whose HMAC-SHA-256 key is the secret file's text byte for
                     byte (not decoded) and whose codes have 6 digits; the
                     period is then at most 2147483647
   -h, --help        show this help
 
-Exit status: 0 on success, 2 on a usage error or a secret that cannot be
-read.
+Times (T0, T) are Unix seconds ("1700000000"), the same after '@'
+("@1700000000"), or a UTC date and time ("2026-01-01T00:00:00Z" or
+"2026-01-01 00:00:00").
+
+Exit status: 0 on success, 2 on a usage error, a secret that cannot be
+read, or a time before T0.
 )";
 
 constexpr char kVerifyHelp[] =
-    R"(usage: brevimo otp verify CODE --secret-file F [--window N] [--digits D]
-                          [--algorithm A] [--period P] [--time UNIX]
-                          [--scheme standard|engine]
+    R"(usage: brevimo otp verify CODE --secret-file F [--window W] [--hex]
+                          [--hotp --counter N] [--digits D]
+                          [--algorithm sha1|sha256|sha512] [--period P]
+                          [--start T0] [--time T]
+       brevimo otp verify CODE --scheme engine --secret-file F [--window W]
+                          [--period P]
 
-Checks CODE against the codes of the current step (or of the step holding
-UNIX) and of N steps on either side, comparing in constant time. Prints
-"valid: yes" or "valid: no".
+Checks CODE (spaces in it are ignored: "872 486"), comparing in constant
+time. Time-based codes are checked against the step of now (or of T) and W
+steps on either side; on a match it prints "valid: yes" and "offset: K",
+the matching step's distance from now in steps (negative: earlier), which
+shows the drift of the device's clock. HOTP codes are checked against the
+counters N to N+W; on a match it prints "valid: yes" and "counter: C": store
+C+1 as the next counter. Otherwise it prints "valid: no".
 
 Options:
-  --window N        steps accepted on either side, 0 to 2147483647
-                    (default 1); each step costs one HMAC
-  --secret-file F, --digits D, --algorithm A, --period P, --time UNIX,
-  --scheme S        as for 'brevimo otp code'; the engine scheme always
-                    checks around now, so --time does not go with it
+  --window W        steps on either side, or counters after N, 0 to 1000
+                    (default 1); each costs one HMAC
+  --secret-file F, --hex, --hotp, --counter N, --digits D, --algorithm A,
+  --period P, --start T0, --time T
+                    as for 'brevimo otp code'
+  --scheme engine   the engine's own scheme, as for 'brevimo otp code'; it
+                    checks around now and prints "valid: yes" alone
   -h, --help        show this help
 
 Exit status: 0 when the code is valid, 1 when it is not, 2 on a usage error
 or a secret that cannot be read.
 )";
 
-constexpr std::int64_t kDefaultDigits = 6;
-constexpr std::int64_t kDefaultPeriod = 30;
 constexpr std::int64_t kDefaultWindow = 1;
-constexpr int kPngPixelsPerModule = 8;
+constexpr std::int64_t kMaxWindow = 1000;  // RFC 6238 advises one step; 1000 HMACs stay instant
+constexpr std::int64_t kMaxCount = 1000;
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t kLastCounter = std::numeric_limits<std::uint64_t>::max();
+constexpr char kTimeForms[] =
+    "expected Unix seconds, @seconds, or a UTC time YYYY-MM-DDTHH:MM:SSZ or "
+    "\"YYYY-MM-DD HH:MM:SS\"";
 
-// CodeSettings are the options shared by `new`, `code` and `verify`.
+// CodeSettings are the parsed options of `code` and `verify`.
 struct CodeSettings {
   bool engine_scheme = false;
-  int digits = static_cast<int>(kDefaultDigits);
-  otp::OtpAlgorithm algorithm = otp::OtpAlgorithm::kSha1;
-  std::int64_t period = kDefaultPeriod;
+  bool hex = false;
+  bool hotp = false;
+  std::uint64_t counter = 0;
+  std::uint64_t count = 1;
+  CodeShape shape;
+  std::int64_t start = 0;
   std::optional<std::int64_t> time;  // absent: now
+  std::string secret_file;
 };
-
-constexpr OptionRule kDigitsOption{"digits", true};
-constexpr OptionRule kAlgorithmOption{"algorithm", true};
-constexpr OptionRule kPeriodOption{"period", true};
-constexpr OptionRule kSecretFileOption{"secret-file", true};
-constexpr OptionRule kTimeOption{"time", true};
-constexpr OptionRule kSchemeOption{"scheme", true};
 
 std::int64_t NowSeconds() {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -138,7 +140,20 @@ std::int64_t NowSeconds() {
                                        .count());
 }
 
-// ReadCodeSettings reads and checks the shared options.
+// ParseCounter reads an HOTP counter: decimal digits, 0 to 2^64 - 1.
+std::optional<std::uint64_t> ParseCounter(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kLastCounter - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// ReadCodeSettings reads and checks the options of `code` and `verify`.
 std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string& error) {
   CodeSettings settings;
   if (const std::string* scheme = options.Value("scheme")) {
@@ -148,38 +163,129 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
     }
     settings.engine_scheme = *scheme == "engine";
   }
-  const std::optional<std::int64_t> digits =
-      IntegerOption(options, "digits", 6, 8, kDefaultDigits, error);
-  if (!digits) return std::nullopt;
-  settings.digits = static_cast<int>(*digits);
-  if (const std::string* name = options.Value("algorithm")) {
-    const std::optional<otp::OtpAlgorithm> algorithm = otp::parse_algorithm(*name);
-    if (!algorithm) {
-      error = "--algorithm: expected sha1 or sha256, got '" + *name + "'";
+  const std::optional<CodeShape> shape =
+      ReadCodeShape(options, settings.engine_scheme ? kInt32Max : kInt64Max, error);
+  if (!shape) return std::nullopt;
+  settings.shape = *shape;
+  settings.hex = options.Has("hex");
+  settings.hotp = options.Has("hotp");
+  if (const std::string* counter = options.Value("counter")) {
+    const std::optional<std::uint64_t> value = ParseCounter(*counter);
+    if (!value) {
+      error = "--counter: expected a whole number from 0 to 18446744073709551615, got '" +
+              *counter + "'";
       return std::nullopt;
     }
-    settings.algorithm = *algorithm;
+    settings.counter = *value;
   }
-  const std::optional<std::int64_t> period = IntegerOption(
-      options, "period", 1, settings.engine_scheme ? kInt32Max : kInt64Max, kDefaultPeriod, error);
-  if (!period) return std::nullopt;
-  settings.period = *period;
-  if (const std::string* time = options.Value("time")) {
-    settings.time = ParseInteger(*time, kInt64Min, kInt64Max);
-    if (!settings.time) {
-      error = "--time: expected whole seconds since 1970-01-01 00:00:00 UTC, got '" + *time + "'";
+  if (options.Has("count")) {
+    const std::optional<std::int64_t> count =
+        IntegerOption(options, "count", 1, kMaxCount, 1, error);
+    if (!count) return std::nullopt;
+    settings.count = static_cast<std::uint64_t>(*count);
+  }
+  for (const char* name : {"start", "time"}) {
+    const std::string* text = options.Value(name);
+    if (text == nullptr) continue;
+    const std::optional<std::int64_t> value = ParseTimeText(*text);
+    if (!value) {
+      error = "--" + std::string(name) + ": " + kTimeForms + ", got '" + *text + "'";
       return std::nullopt;
+    }
+    if (name[0] == 's') {
+      settings.start = *value;
+    } else {
+      settings.time = *value;
     }
   }
 
-  // The engine's scheme is fixed at six digits and HMAC-SHA-256.
-  if (settings.engine_scheme &&
-      (settings.digits != 6 ||
-       (options.Has("algorithm") && settings.algorithm != otp::OtpAlgorithm::kSha256))) {
-    error = "--scheme engine always makes 6 digits with HMAC-SHA-256";
+  if (settings.hotp != options.Has("counter")) {
+    error = settings.hotp ? "--hotp needs --counter N" : "--counter goes with --hotp";
     return std::nullopt;
   }
+  if (settings.hotp && (options.Has("period") || options.Has("start") || options.Has("time"))) {
+    error = "--hotp codes count events, not time: --period, --start and --time do not go with it";
+    return std::nullopt;
+  }
+  if (settings.engine_scheme) {
+    // The engine's scheme is fixed at six digits and HMAC-SHA-256, with its
+    // own key and no start time.
+    if (settings.shape.digits != 6 ||
+        (options.Has("algorithm") && settings.shape.algorithm != otp::OtpAlgorithm::kSha256)) {
+      error = "--scheme engine always makes 6 digits with HMAC-SHA-256";
+      return std::nullopt;
+    }
+    for (const char* name : {"hex", "hotp", "start", "count"}) {
+      if (options.Has(name)) {
+        error = "--" + std::string(name) + " does not go with --scheme engine";
+        return std::nullopt;
+      }
+    }
+  }
   return settings;
+}
+
+// CodeOptions are the parsed options of `code` or `verify`.
+struct CodeOptions {
+  Options options;
+  CodeSettings settings;
+};
+
+// ParseCodeOptions parses the options of `code` or `verify`, the shared
+// ones and |extra_rules|; on a usage error it reports it and returns
+// nothing.
+std::optional<CodeOptions> ParseCodeOptions(const Arguments& args,
+                                            const std::vector<OptionRule>& extra_rules,
+                                            const char* command) {
+  std::vector<OptionRule> rules = {
+      kSecretFileOption, kDigitsOption,     kAlgorithmOption, kPeriodOption,  {"hex", false},
+      {"hotp", false},   {"counter", true}, {"start", true},  {"time", true}, {"scheme", true}};
+  rules.insert(rules.end(), extra_rules.begin(), extra_rules.end());
+  std::string error;
+  std::optional<Options> options = ParseOptions(args, rules, error);
+  std::optional<CodeSettings> settings;
+  if (options) settings = ReadCodeSettings(*options, error);
+  if (!settings) {
+    UsageError(command, error);
+    return std::nullopt;
+  }
+  const std::string* secret_file = options->Value("secret-file");
+  if (secret_file == nullptr) {
+    UsageError(command, "--secret-file is required (secrets never come from the command line)");
+    return std::nullopt;
+  }
+  settings->secret_file = *secret_file;
+  return CodeOptions{std::move(*options), std::move(*settings)};
+}
+
+// HexDecode reads hexadecimal text, two digits per byte in either case,
+// spaces ignored; nothing for any other character or an odd digit count.
+std::optional<std::vector<std::uint8_t>> HexDecode(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 2);
+  int high = -1;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (value < 0) {
+      Wipe(bytes);
+      return std::nullopt;
+    }
+    if (high < 0) {
+      high = value;
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(high * 16 + value));
+      high = -1;
+    }
+  }
+  if (high >= 0) {
+    Wipe(bytes);
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 // Secret is the key of `code` and `verify`: the decoded bytes for the
@@ -200,9 +306,10 @@ struct Secret {
   std::string text;
 };
 
-// ReadSecret reads the secret file; an unreadable file, bad Base32 or an
-// empty secret is reported.
-std::optional<Secret> ReadSecret(const std::string& file, const CodeSettings& settings) {
+// ReadSecret reads the secret file; an unreadable file, text that does not
+// decode, or an empty secret is reported.
+std::optional<Secret> ReadSecret(const CodeSettings& settings) {
+  const std::string& file = settings.secret_file;
   std::string error;
   std::optional<std::string> text = ReadSecretFile(file, error);
   if (!text) {
@@ -215,9 +322,12 @@ std::optional<Secret> ReadSecret(const std::string& file, const CodeSettings& se
     secret.text = *text;
     return secret;
   }
-  std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(*text);
+  std::optional<std::vector<std::uint8_t>> bytes =
+      settings.hex ? HexDecode(*text) : otp::base32_decode(*text);
   if (!bytes) {
-    ReportError(file + ": not Base32 (letters A to Z, digits 2 to 7, spaces, '=' padding)");
+    ReportError(file + (settings.hex
+                            ? ": not hexadecimal (digits 0 to 9 and letters a to f, two per byte)"
+                            : ": not Base32 (letters A to Z, digits 2 to 7, spaces, '=' padding)"));
     return std::nullopt;
   }
   const WipeOnExit wipe_bytes(*bytes);
@@ -227,34 +337,6 @@ std::optional<Secret> ReadSecret(const std::string& file, const CodeSettings& se
   }
   secret.bytes = *bytes;
   return secret;
-}
-
-// CodeOptions are the parsed options of `code` or `verify`.
-struct CodeOptions {
-  Options options;
-  CodeSettings settings;
-  std::string secret_file;
-};
-
-// ParseCodeOptions parses the options of `code` or `verify`; on a usage
-// error it reports it and returns nothing.
-std::optional<CodeOptions> ParseCodeOptions(const Arguments& args,
-                                            const std::vector<OptionRule>& rules,
-                                            const char* command) {
-  std::string error;
-  std::optional<Options> options = ParseOptions(args, rules, error);
-  std::optional<CodeSettings> settings;
-  if (options) settings = ReadCodeSettings(*options, error);
-  if (!settings) {
-    UsageError(command, error);
-    return std::nullopt;
-  }
-  const std::string* secret_file = options->Value("secret-file");
-  if (secret_file == nullptr) {
-    UsageError(command, "--secret-file is required (secrets never come from the command line)");
-    return std::nullopt;
-  }
-  return CodeOptions{std::move(*options), *settings, *secret_file};
 }
 
 // EngineCode is the engine scheme's code at |time|. The engine reads a time
@@ -271,86 +353,17 @@ std::optional<std::string> EngineCode(const std::string& secret, std::int64_t ti
   return code;
 }
 
-ExitStatus RunNew(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo otp new";
-  if (WantsHelp(args)) {
-    Print(kNewHelp);
-    return ExitStatus::kSuccess;
+// FirstCounter is the HOTP counter, or the TOTP step of the time asked for,
+// counted from T0. Reports a time before T0.
+std::optional<std::uint64_t> FirstCounter(const CodeSettings& settings, std::int64_t time) {
+  if (settings.hotp) return settings.counter;
+  const std::optional<std::uint64_t> step =
+      otp::totp_counter(time, settings.start, settings.shape.period);
+  if (!step) {
+    ReportError("no code for time " + std::to_string(time) + ": it is before the start time " +
+                std::to_string(settings.start) + " (T0)");
   }
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args,
-                                                      {{"issuer", true},
-                                                       {"account", true},
-                                                       kDigitsOption,
-                                                       kAlgorithmOption,
-                                                       kPeriodOption,
-                                                       {"png", true}},
-                                                      error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() + "'");
-  }
-  const std::optional<CodeSettings> settings = ReadCodeSettings(*options, error);
-  if (!settings) return UsageError(kCommand, error);
-  const std::string* issuer = options->Value("issuer");
-  const std::string* account = options->Value("account");
-  if (issuer == nullptr || issuer->empty() || account == nullptr || account->empty()) {
-    return UsageError(kCommand, "--issuer and --account are required and not empty");
-  }
-  if (issuer->find(':') != std::string::npos || account->find(':') != std::string::npos) {
-    return UsageError(kCommand, "--issuer and --account may not hold ':', the key URI's separator");
-  }
-  const std::string* png_file = options->Value("png");
-  if (png_file != nullptr && !QrCodesSupported()) {
-    ReportError("--png: this build has no QR code support (made without libqrencode and libpng)");
-    return ExitStatus::kBadInput;
-  }
-
-  otp::KeyUriOptions uri_options;
-  uri_options.issuer = *issuer;
-  uri_options.account = *account;
-  uri_options.algorithm = settings->algorithm;
-  uri_options.digits = settings->digits;
-  uri_options.period = settings->period;
-  uri_options.secret = otp::generate_secret();
-  if (uri_options.secret.empty()) {
-    ReportError("the system's random source failed; no secret was made");
-    return ExitStatus::kBadInput;
-  }
-  const std::optional<std::string> uri = otp::key_uri(uri_options);
-  if (!uri) return UsageError(kCommand, "these values make no valid key URI");
-
-  // Everything is made and written before anything is printed, so that a
-  // failure leaves no secret behind on the screen or on disk.
-  std::optional<QrCode> qr_code;
-  if (QrCodesSupported()) {
-    qr_code = EncodeQrCode(*uri);
-    if (!qr_code) {
-      ReportError("the URI is too long for a QR code; use shorter --issuer and --account");
-      return ExitStatus::kBadInput;
-    }
-  }
-  if (png_file != nullptr) {
-    const std::optional<std::string> png = EncodePng(*qr_code, kPngPixelsPerModule);
-    if (!png) {
-      ReportError("the PNG image could not be made");
-      return ExitStatus::kBadInput;
-    }
-    if (!WriteFile(*png_file, *png, error)) {
-      ReportError(error);
-      return ExitStatus::kBadInput;
-    }
-  }
-
-  Print("secret: " + uri_options.secret + "\nuri: " + *uri + "\n");
-  if (qr_code) {
-    Print(DrawQrCode(*qr_code, EnableColour()));
-  } else {
-    ReportError(
-        "this build has no QR code support (made without libqrencode and libpng): enter the "
-        "secret or the URI in the authenticator by hand");
-  }
-  return ExitStatus::kSuccess;
+  return step;
 }
 
 ExitStatus RunCode(const Arguments& args) {
@@ -359,33 +372,50 @@ ExitStatus RunCode(const Arguments& args) {
     Print(kCodeHelp);
     return ExitStatus::kSuccess;
   }
-  const std::optional<CodeOptions> parsed =
-      ParseCodeOptions(args,
-                       {kSecretFileOption, kDigitsOption, kAlgorithmOption, kPeriodOption,
-                        kTimeOption, kSchemeOption},
-                       kCommand);
+  const std::optional<CodeOptions> parsed = ParseCodeOptions(args, {{"count", true}}, kCommand);
   if (!parsed) return ExitStatus::kBadInput;
-  if (!parsed->options.operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + parsed->options.operands().front() + "'");
+  const Arguments& operands = parsed->options.operands();
+  if (!operands.empty()) {
+    return UsageError(kCommand, "unexpected argument '" + operands.front() + "'");
   }
   const CodeSettings& settings = parsed->settings;
-  const std::optional<Secret> secret = ReadSecret(parsed->secret_file, settings);
+  const std::optional<Secret> secret = ReadSecret(settings);
   if (!secret) return ExitStatus::kBadInput;
-
   const std::int64_t time = settings.time.value_or(NowSeconds());
-  const std::optional<std::string> code = settings.engine_scheme
-                                              ? EngineCode(secret->text, time, settings.period)
-                                              : otp::totp_code(secret->bytes, time, settings.period,
-                                                               settings.digits, settings.algorithm);
-  if (!code) {
-    ReportError(settings.engine_scheme
-                    ? "--scheme engine has no code for time 0 with period 1 (it reads 0 as now)"
-                    : "no code for time " + std::to_string(time) +
-                          ": the codes start at time 0 (1970-01-01 00:00:00 UTC)");
+
+  if (settings.engine_scheme) {
+    const std::optional<std::string> code = EngineCode(secret->text, time, settings.shape.period);
+    if (!code) {
+      ReportError("--scheme engine has no code for time 0 with period 1 (it reads 0 as now)");
+      return ExitStatus::kBadInput;
+    }
+    Print(*code + "\n");
+    return ExitStatus::kSuccess;
+  }
+
+  const std::optional<std::uint64_t> first = FirstCounter(settings, time);
+  if (!first) return ExitStatus::kBadInput;
+  if (*first > kLastCounter - (settings.count - 1)) {
+    ReportError("--count: there are no counters past 18446744073709551615");
     return ExitStatus::kBadInput;
   }
-  Print(*code + "\n");
+  std::string codes;
+  for (std::uint64_t i = 0; i < settings.count; ++i) {
+    codes += *otp::hotp_code(secret->bytes, *first + i, settings.shape.digits,
+                             settings.shape.algorithm) +
+             "\n";
+  }
+  Print(codes);
   return ExitStatus::kSuccess;
+}
+
+// WithoutSpaces returns |code| without its spaces: apps show "872 486".
+std::string WithoutSpaces(const std::string& code) {
+  std::string compact;
+  for (const char c : code) {
+    if (c != ' ') compact += c;
+  }
+  return compact;
 }
 
 ExitStatus RunVerify(const Arguments& args) {
@@ -394,46 +424,53 @@ ExitStatus RunVerify(const Arguments& args) {
     Print(kVerifyHelp);
     return ExitStatus::kSuccess;
   }
-  const std::optional<CodeOptions> parsed = ParseCodeOptions(args,
-                                                             {kSecretFileOption,
-                                                              kDigitsOption,
-                                                              kAlgorithmOption,
-                                                              kPeriodOption,
-                                                              kTimeOption,
-                                                              kSchemeOption,
-                                                              {"window", true}},
-                                                             kCommand);
+  const std::optional<CodeOptions> parsed = ParseCodeOptions(args, {{"window", true}}, kCommand);
   if (!parsed) return ExitStatus::kBadInput;
   const Arguments& operands = parsed->options.operands();
   if (operands.size() != 1) return UsageError(kCommand, "expected one argument, the code");
   std::string error;
   const std::optional<std::int64_t> window =
-      IntegerOption(parsed->options, "window", 0, kInt32Max, kDefaultWindow, error);
+      IntegerOption(parsed->options, "window", 0, kMaxWindow, kDefaultWindow, error);
   if (!window) return UsageError(kCommand, error);
   const CodeSettings& settings = parsed->settings;
   if (settings.engine_scheme && settings.time) {
     return UsageError(kCommand, "--time does not go with --scheme engine, which checks now");
   }
-  const std::optional<Secret> secret = ReadSecret(parsed->secret_file, settings);
+  const std::optional<Secret> secret = ReadSecret(settings);
   if (!secret) return ExitStatus::kBadInput;
 
-  const std::string& code = operands.front();
+  const std::string code = WithoutSpaces(operands.front());
   const auto window32 = static_cast<std::int32_t>(*window);
-  const bool valid =
-      settings.engine_scheme
-          ? SecureAuthEngine::verify_totp_code(secret->text, code, window32,
-                                               static_cast<std::int32_t>(settings.period))
-          : otp::verify_totp_code(secret->bytes, code, settings.time.value_or(NowSeconds()),
-                                  settings.period, window32, settings.digits, settings.algorithm);
-  Print(valid ? "valid: yes\n" : "valid: no\n");
-  return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
+  std::string result;
+  if (settings.engine_scheme) {
+    if (SecureAuthEngine::verify_totp_code(secret->text, code, window32,
+                                           static_cast<std::int32_t>(settings.shape.period))) {
+      result = "valid: yes\n";
+    }
+  } else if (settings.hotp) {
+    const std::optional<std::uint64_t> counter =
+        otp::find_hotp_code(secret->bytes, code, settings.counter, window32, settings.shape.digits,
+                            settings.shape.algorithm);
+    if (counter) result = "valid: yes\ncounter: " + std::to_string(*counter) + "\n";
+  } else {
+    const std::optional<std::int64_t> offset = otp::find_totp_code(
+        secret->bytes, code, settings.time.value_or(NowSeconds()), settings.start,
+        settings.shape.period, window32, settings.shape.digits, settings.shape.algorithm);
+    if (offset) result = "valid: yes\noffset: " + std::to_string(*offset) + "\n";
+  }
+  if (result.empty()) {
+    Print("valid: no\n");
+    return ExitStatus::kCheckFailed;
+  }
+  Print(result);
+  return ExitStatus::kSuccess;
 }
 
 }  // namespace
 
 ExitStatus RunOtp(const Arguments& args) {
   static const std::vector<Command> kCommands = {
-      {"new", RunNew}, {"code", RunCode}, {"verify", RunVerify}};
+      {"new", RunOtpNew}, {"import", RunOtpImport}, {"code", RunCode}, {"verify", RunVerify}};
   return Dispatch("brevimo otp", kOtpHelp, kCommands, args);
 }
 

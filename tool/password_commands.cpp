@@ -20,31 +20,43 @@ namespace {
 using brevimo::SecureAuthEngine;
 
 constexpr char kHelp[] = R"(usage: brevimo password hash [--iterations N]
-       brevimo password verify STORED
+       brevimo password verify (STORED | --stored-file F)
 
 Both read the password from standard input: one line, its line end removed.
-On a terminal they ask for it without echo.
+On a terminal they ask for it without echo. An empty password is refused.
 
 Commands:
   hash      print the stored form "$pbkdf2-sha256$N$<salt>$<hash>" of the
             password, with a fresh random 32-byte salt
-  verify    check the password against STORED (a stored form made by hash,
-            or the plain hex SHA-256 of the password); prints "valid: yes"
-            or "valid: no"
+  verify    check the password against a stored form made by hash, or the
+            plain hex SHA-256 of the password; prints "valid: yes" or
+            "valid: no"
 
 Options:
-  --iterations N   PBKDF2 iterations for hash, 1 to 2147483647 (default
-                   310000)
-  -h, --help       show this help
+  --iterations N    PBKDF2-HMAC-SHA-256 iterations for hash, 1 to
+                    2147483647 (default 600000, the current OWASP advice);
+                    below 100000 it warns
+  --stored-file F   for verify: the stored form is the file F's text (a
+                    trailing line end ignored), so that it need not be
+                    quoted on the command line
+  -h, --help        show this help
+
+A stored form that could never verify (not five '$' fields, a count that is
+not a number, a hash that is not 64 lower-case hexadecimal characters) is
+bad input, as is one that asks for more than 10000000 iterations: each
+iteration costs time, and such a text was not made here.
 
 Exit status: 0 when hashed or when the password matches, 1 when it does not
-match, 2 on a usage error or when no password could be read.
+match, 2 on a usage error, bad input, or when no password could be read.
 )";
 
-constexpr std::int64_t kDefaultIterations = 310000;
+constexpr std::int64_t kDefaultIterations = 600000;
+constexpr std::int64_t kAdvisedMinimumIterations = 100000;
+constexpr std::int64_t kMaxVerifiedIterations = 10000000;
 
 // ReadPassword reads the password line; on a terminal, hashing asks twice,
-// since a typing error would otherwise be stored unseen.
+// since a typing error would otherwise be stored unseen. An empty password
+// is refused.
 std::optional<std::string> ReadPassword(bool confirm) {
   std::string error;
   std::optional<std::string> password = ReadLine("Password: ", error);
@@ -61,23 +73,35 @@ std::optional<std::string> ReadPassword(bool confirm) {
       }
     }
   }
-  if (!password) ReportError("no password: " + error);
+  if (!password) {
+    ReportError("no password: " + error);
+    return std::nullopt;
+  }
+  if (password->empty()) {
+    ReportError("the password is empty");
+    return std::nullopt;
+  }
   return password;
 }
 
 ExitStatus RunHash(const Arguments& args) {
+  constexpr char kCommand[] = "brevimo password hash";
   std::string error;
   const std::optional<Options> options = ParseOptions(args, {{"iterations", true}}, error);
-  if (!options) return UsageError("brevimo password hash", error);
+  if (!options) return UsageError(kCommand, error);
   if (!options->operands().empty()) {
-    return UsageError("brevimo password hash", "unexpected argument '" +
-                                                   options->operands().front() +
-                                                   "' (the password is read from standard input)");
+    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
+                                    "' (the password is read from standard input)");
   }
   const std::optional<std::int64_t> iterations =
       IntegerOption(*options, "iterations", 1, std::numeric_limits<std::int32_t>::max(),
                     kDefaultIterations, error);
-  if (!iterations) return UsageError("brevimo password hash", error);
+  if (!iterations) return UsageError(kCommand, error);
+  if (*iterations < kAdvisedMinimumIterations) {
+    ReportError("warning: " + std::to_string(*iterations) +
+                " iterations are few against guessing; the current advice for "
+                "PBKDF2-HMAC-SHA-256 is 600000");
+  }
 
   std::optional<std::string> password = ReadPassword(/*confirm=*/true);
   if (!password) return ExitStatus::kBadInput;
@@ -87,16 +111,44 @@ ExitStatus RunHash(const Arguments& args) {
 }
 
 ExitStatus RunVerify(const Arguments& args) {
+  constexpr char kCommand[] = "brevimo password verify";
   std::string error;
-  const std::optional<Options> options = ParseOptions(args, {}, error);
-  if (!options) return UsageError("brevimo password verify", error);
-  if (options->operands().size() != 1) {
-    return UsageError("brevimo password verify", "expected one argument, the stored hash");
+  const std::optional<Options> options = ParseOptions(args, {{"stored-file", true}}, error);
+  if (!options) return UsageError(kCommand, error);
+  const std::string* stored_file = options->Value("stored-file");
+  if (options->operands().size() != (stored_file == nullptr ? 1u : 0u)) {
+    return UsageError(kCommand, "expected the stored hash as one argument, or --stored-file F");
   }
+  std::string stored;
+  if (stored_file != nullptr) {
+    std::optional<std::string> text = ReadSecretFile(*stored_file, error);
+    if (!text) {
+      ReportError(error);
+      return ExitStatus::kBadInput;
+    }
+    stored = std::move(*text);
+  } else {
+    stored = options->operands().front();
+  }
+  const WipeOnExit wipe_stored(stored);
+
+  // Judged before any password is asked for, or any hashing done.
+  const brevimo::StoredPasswordForm form = SecureAuthEngine::inspect_stored_password(stored);
+  if (!form.well_formed) {
+    ReportError("the stored password is malformed: " + form.problem);
+    return ExitStatus::kBadInput;
+  }
+  if (form.iterations > kMaxVerifiedIterations) {
+    ReportError("the stored password asks for " + std::to_string(form.iterations) +
+                " iterations, more than the " + std::to_string(kMaxVerifiedIterations) +
+                " this tool spends on a check");
+    return ExitStatus::kBadInput;
+  }
+
   std::optional<std::string> password = ReadPassword(/*confirm=*/false);
   if (!password) return ExitStatus::kBadInput;
   const WipeOnExit wipe_password(*password);
-  const bool valid = SecureAuthEngine::verify_password(*password, options->operands().front());
+  const bool valid = SecureAuthEngine::verify_password(*password, stored);
   Print(valid ? "valid: yes\n" : "valid: no\n");
   return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
 }

@@ -1,8 +1,11 @@
 // The tool's platform-specific code; everything else is portable C++17.
 #include "platform.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +18,13 @@
 #endif
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <shellapi.h>  // needs windows.h first
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -115,13 +121,87 @@ bool EnableColour() {
 
 bool RemoveFile(const std::string& utf8_name) { return _wremove(Widen(utf8_name).c_str()) == 0; }
 
-bool SetEcho(bool on) {
+namespace {
+
+// The console input mode to put back, read by the control handler, which
+// Windows runs on a thread of its own.
+HANDLE hidden_input = INVALID_HANDLE_VALUE;
+DWORD saved_input_mode = 0;
+volatile LONG input_mode_saved = 0;
+
+BOOL WINAPI RestoreEchoOnControl(DWORD /*event*/) {
+  if (InterlockedCompareExchange(&input_mode_saved, 0, 0) != 0) {
+    SetConsoleMode(hidden_input, saved_input_mode);
+  }
+  return FALSE;  // the next handler, the default one, ends the process
+}
+
+}  // namespace
+
+HiddenInput::HiddenInput() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
-  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return false;
-  mode = on ? (mode | ENABLE_ECHO_INPUT) : (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-  return SetConsoleMode(input, mode) != 0;
+  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
+  hidden_input = input;
+  saved_input_mode = mode;
+  InterlockedExchange(&input_mode_saved, 1);
+  SetConsoleCtrlHandler(RestoreEchoOnControl, TRUE);
+  if (!SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) {
+    SetConsoleCtrlHandler(RestoreEchoOnControl, FALSE);
+    InterlockedExchange(&input_mode_saved, 0);
+    return;
+  }
+  active_ = true;
 }
+
+HiddenInput::~HiddenInput() {
+  if (!active_) return;
+  SetConsoleMode(hidden_input, saved_input_mode);
+  InterlockedExchange(&input_mode_saved, 0);
+  SetConsoleCtrlHandler(RestoreEchoOnControl, FALSE);
+}
+
+std::optional<PathKind> KindOfPath(const std::string& utf8_name) {
+  const DWORD attributes = GetFileAttributesW(Widen(utf8_name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;
+    errno = EACCES;
+    return std::nullopt;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::kSymbolicLink;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return PathKind::kOther;
+  }
+  return PathKind::kRegularFile;
+}
+
+std::FILE* CreateNewFile(const std::string& utf8_name) {
+  const int descriptor =
+      _wopen(Widen(utf8_name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+             _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    _close(descriptor);
+    _wremove(Widen(utf8_name).c_str());
+  }
+  return file;
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  errno = EACCES;
+  return false;
+}
+
+BrokenPipeAsError::BrokenPipeAsError() = default;
+BrokenPipeAsError::~BrokenPipeAsError() = default;
 
 #else  // POSIX
 
@@ -148,15 +228,128 @@ bool EnableColour() {
 
 bool RemoveFile(const std::string& utf8_name) { return std::remove(utf8_name.c_str()) == 0; }
 
-bool SetEcho(bool on) {
-  termios mode{};
-  if (tcgetattr(STDIN_FILENO, &mode) != 0) return false;
-  if (on) {
-    mode.c_lflag |= ECHO;
-  } else {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+namespace {
+
+// The signals that end a program at a prompt: Ctrl-C, kill, a closed
+// terminal, Ctrl-\.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kEndingSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
+
+// The terminal mode to put back, read by the signal handler.
+termios saved_terminal_mode{};
+volatile std::sig_atomic_t terminal_mode_saved = 0;
+struct sigaction previous_actions[kEndingSignalCount];
+bool handled[kEndingSignalCount] = {};
+
+// RestoreEchoThenEnd puts the terminal back, then ends the program the way
+// the signal does by default (a status of 128 + the signal in the shell).
+// Only async-signal-safe calls here.
+extern "C" void RestoreEchoThenEnd(int signal_number) {
+  if (terminal_mode_saved != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal_mode);
+    const char line_end = '\n';  // the prompt's line was left open
+    if (write(STDERR_FILENO, &line_end, 1) < 0) {
+      // Nothing more can be done about it here.
+    }
   }
-  return tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode) == 0;
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  // Blocked while this handler runs; delivered, with its default action,
+  // as soon as it returns.
+  raise(signal_number);
+}
+
+void RestorePreviousActions() {
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    if (handled[i]) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+    handled[i] = false;
+  }
+}
+
+}  // namespace
+
+HiddenInput::HiddenInput() {
+  termios mode{};
+  if (!IsTerminal(stdin) || tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  saved_terminal_mode = mode;
+  terminal_mode_saved = 1;
+  // The handlers come first, so that no signal finds the echo off without
+  // them. A signal the caller ignores (nohup, a background job) stays
+  // ignored.
+  struct sigaction action {};
+  action.sa_handler = RestoreEchoThenEnd;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    struct sigaction previous {};
+    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    handled[i] = sigaction(kEndingSignals[i], &action, &previous_actions[i]) == 0;
+  }
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode) != 0) {
+    terminal_mode_saved = 0;
+    RestorePreviousActions();
+    return;
+  }
+  active_ = true;
+}
+
+HiddenInput::~HiddenInput() {
+  if (!active_) return;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal_mode);
+  terminal_mode_saved = 0;
+  RestorePreviousActions();
+}
+
+std::optional<PathKind> KindOfPath(const std::string& utf8_name) {
+  struct stat status {};
+  if (lstat(utf8_name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return PathKind::kMissing;
+    return std::nullopt;
+  }
+  if (S_ISREG(status.st_mode)) return PathKind::kRegularFile;
+  if (S_ISLNK(status.st_mode)) return PathKind::kSymbolicLink;
+  return PathKind::kOther;
+}
+
+std::FILE* CreateNewFile(const std::string& utf8_name) {
+  // O_EXCL fails on anything at the path, a dangling symbolic link too.
+  const int descriptor =
+      open(utf8_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    unlink(utf8_name.c_str());
+    errno = error;
+  }
+  return file;
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace {
+struct sigaction previous_broken_pipe_action {};
+}  // namespace
+
+BrokenPipeAsError::BrokenPipeAsError() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous_broken_pipe_action);
+}
+
+BrokenPipeAsError::~BrokenPipeAsError() {
+  sigaction(SIGPIPE, &previous_broken_pipe_action, nullptr);
 }
 
 #endif

@@ -1,6 +1,7 @@
-// brevimo token verify: checks a session token under the signing-key
-// setting (BREVIMO_SESSION_SIGNING_KEY, or the built-in key) and shows what
-// it carries.
+// brevimo token new|verify: session tokens signed as the engines sign them,
+// under the signing-key setting (BREVIMO_SESSION_SIGNING_KEY, else the
+// built-in key) or a key file, and checked with the reason for a "no".
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -12,105 +13,257 @@
 #include "commands.h"
 #include "input.h"
 #include "output.h"
+#include "time_text.h"
+#include "wipe.h"
 
 namespace brevimo_tool {
 namespace {
 
-constexpr char kHelp[] = R"(usage: brevimo token verify
+using brevimo::SecureAuthEngine;
+using brevimo::SessionTokenVerdict;
 
-Reads a session token ("user:role:company:issued:expires.signature") from
-one line of standard input and checks its signature under the signing key:
-the setting BREVIMO_SESSION_SIGNING_KEY when set and not empty, else the
-built-in key. When the signature and shape are right it prints the user,
-role, company, issue and expiry times; then "valid: yes" while the token
-has not expired, else "valid: no".
+constexpr char kHelp[] =
+    R"(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
+                         [--key-file K]
+       brevimo token verify [--key-file K]
 
-Options:
-  -h, --help    show this help
+Session tokens, "user:role:company:issued:expires.signature", signed with
+HMAC-SHA-256 as the engines sign them.
 
-Exit status: 0 when the token is valid, 1 when it is not (a wrong signature
-or shape, or expired), 2 on a usage error or when no token could be read.
+Commands:
+  new       print a new token, issued now
+  verify    check a token from standard input and show what it carries
+
+The key is the file K's content (a trailing line end ignored), else the
+setting BREVIMO_SESSION_SIGNING_KEY, else, when that is unset or empty, the
+built-in default key, which anyone who has the program can read: both
+commands then warn on standard error.
+
+'brevimo token <command> --help' describes each one.
 )";
 
-// UtcText returns "YYYY-MM-DD hh:mm:ss UTC" for seconds since the epoch in
-// the proleptic Gregorian calendar, or "" outside the years 0 to 9999.
-std::string UtcText(std::int64_t seconds) {
-  constexpr std::int64_t kSecondsPerDay = 86400;
-  std::int64_t days = seconds / kSecondsPerDay;
-  std::int64_t second_of_day = seconds % kSecondsPerDay;
-  if (second_of_day < 0) {  // division truncated toward zero: floor it
-    second_of_day += kSecondsPerDay;
-    --days;
-  }
-  // Count from 0000-03-01, so that the leap day ends each 400-year era's
-  // years; an era has 146097 days.
-  const std::int64_t from_march = days + 719468;
-  const std::int64_t era = (from_march >= 0 ? from_march : from_march - 146096) / 146097;
-  const std::int64_t day_of_era = from_march - era * 146097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
-  const std::int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
-  const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
-  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  if (year < 0 || year > 9999) return "";
+constexpr char kNewHelp[] =
+    R"(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
+                         [--key-file K]
 
-  char text[32];
-  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d UTC", static_cast<int>(year),
-                static_cast<int>(month), static_cast<int>(day),
-                static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
-                static_cast<int>(second_of_day % 60));
-  return text;
+Prints a session token for the user U in the role R at the company C,
+issued now and valid for SECONDS, signed with HMAC-SHA-256 as the engines
+sign them.
+
+Options:
+  --user U          the user id
+  --role R          the role, e.g. DIREKTUR
+  --company C       the company id; none of the three may be empty or hold
+                    ':' or '.', the token's separators, or control characters
+  --ttl SECONDS     the lifetime, 1 to 31536000 (a year); default 28800,
+                    eight hours, as the client's sessions
+  --key-file K      sign with the key in the file K (its bytes, a trailing
+                    line end ignored) instead of BREVIMO_SESSION_SIGNING_KEY
+  -h, --help        show this help
+
+Without --key-file and without the setting, the token is signed with the
+built-in default key, with a warning on standard error.
+
+Exit status: 0 on success, 2 on a usage error or a key file that cannot be
+read.
+)";
+
+constexpr char kVerifyHelp[] = R"help(usage: brevimo token verify [--key-file K]
+
+Reads a session token ("user:role:company:issued:expires.signature") from
+one line of standard input (on a terminal it asks without echo) and checks
+it under the key. When its shape and signature are right it prints the
+user, role, company, issue and expiry times. Then it prints "valid: yes",
+or "valid: no (<reason>)" with one of these reasons:
+
+  malformed             not a token: no '.', a signature that is not 64
+                        lower-case hexadecimal characters, or not five
+                        fields with whole-second times
+  bad signature         not signed with this key, or changed since
+  expired at <time>     the expiry time has passed (a token is valid through
+                        the second of its expiry)
+  issued in the future  its issue time has not come yet
+
+Options:
+  --key-file K      check with the key in the file K (its bytes, a trailing
+                    line end ignored) instead of BREVIMO_SESSION_SIGNING_KEY
+  -h, --help        show this help
+
+Without --key-file and without the setting, the token is checked with the
+built-in default key, with a warning on standard error.
+
+Exit status: 0 when the token is valid, 1 when it is not, 2 on a usage
+error, or when no token or key could be read.
+)help";
+
+constexpr std::int64_t kDefaultLifetime = 28800;  // eight hours, a client session
+constexpr std::int64_t kMaxLifetime = 31536000;   // 365 days
+
+std::int64_t NowSeconds() {
+  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
+}
+
+// SigningKey is the key of one run: the key file's content, or nothing for
+// the setting. It wipes the key when it ends.
+struct SigningKey {
+  SigningKey() = default;
+  SigningKey(const SigningKey&) = delete;
+  SigningKey& operator=(const SigningKey&) = delete;
+  ~SigningKey() {
+    if (key) Wipe(*key);
+  }
+  std::optional<std::string> key;
+};
+
+// ReadSigningKey reads --key-file when given, or warns when the built-in key
+// will be used; |action| is "signing" or "checking". False when the key
+// file cannot be read (reported).
+bool ReadSigningKey(const Options& options, const char* action, SigningKey& signing_key) {
+  if (const std::string* file = options.Value("key-file")) {
+    std::string error;
+    signing_key.key = ReadSecretFile(*file, error);
+    if (!signing_key.key) {
+      ReportError(error);
+      return false;
+    }
+    return true;
+  }
+  if (SecureAuthEngine::session_signing_key_is_default()) {
+    ReportError(std::string("warning: ") + action +
+                " with the built-in default key, which anyone who has the program can read; set "
+                "BREVIMO_SESSION_SIGNING_KEY or use --key-file");
+  }
+  return true;
 }
 
 // TimeLine returns "<label>: <seconds> (<UTC text>)\n".
 std::string TimeLine(const char* label, std::int64_t seconds) {
-  const std::string utc = UtcText(seconds);
+  const std::string utc = FormatUtc(seconds);
   return std::string(label) + ": " + std::to_string(seconds) +
          (utc.empty() ? "" : " (" + utc + ")") + "\n";
 }
 
-ExitStatus RunVerify(const Arguments& args) {
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, {}, error);
-  if (!options) return UsageError("brevimo token verify", error);
-  if (!options->operands().empty()) {
-    return UsageError("brevimo token verify", "unexpected argument '" +
-                                                  options->operands().front() +
-                                                  "' (the token is read from standard input)");
+// ValidField tells whether |text| can be a field of a token that verifies:
+// not empty, no separator, nothing that would break the line it is read as.
+bool ValidField(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ':' || c == '.' || byte < 0x20 || byte == 0x7f) return false;
   }
-  const std::optional<std::string> token = ReadLine("Token: ", error);
+  return true;
+}
+
+ExitStatus RunNew(const Arguments& args) {
+  constexpr char kCommand[] = "brevimo token new";
+  if (WantsHelp(args)) {
+    Print(kNewHelp);
+    return ExitStatus::kSuccess;
+  }
+  std::string error;
+  const std::optional<Options> options = ParseOptions(
+      args, {{"user", true}, {"role", true}, {"company", true}, {"ttl", true}, {"key-file", true}},
+      error);
+  if (!options) return UsageError(kCommand, error);
+  if (!options->operands().empty()) {
+    return UsageError(kCommand, "unexpected argument '" + options->operands().front() + "'");
+  }
+  std::vector<std::string> fields;
+  for (const char* name : {"user", "role", "company"}) {
+    const std::string* value = options->Value(name);
+    if (value == nullptr) return UsageError(kCommand, "--user, --role and --company are required");
+    if (!ValidField(*value)) {
+      return UsageError(kCommand, "--" + std::string(name) +
+                                      ": may not be empty or hold ':', '.' or control characters");
+    }
+    fields.push_back(*value);
+  }
+  const std::optional<std::int64_t> lifetime =
+      IntegerOption(*options, "ttl", 1, kMaxLifetime, kDefaultLifetime, error);
+  if (!lifetime) return UsageError(kCommand, error);
+
+  SigningKey signing_key;
+  if (!ReadSigningKey(*options, "signing", signing_key)) return ExitStatus::kBadInput;
+  const std::int64_t now = NowSeconds();
+  const std::string token =
+      signing_key.key
+          ? SecureAuthEngine::create_session_token(fields[0], fields[1], fields[2], *lifetime, now,
+                                                   *signing_key.key)
+          : SecureAuthEngine::create_session_token(fields[0], fields[1], fields[2], *lifetime, now);
+  Print(token + "\n");
+  return ExitStatus::kSuccess;
+}
+
+// Reason is the words after "valid: no" for a token that is not valid.
+std::string Reason(const brevimo::SessionTokenCheck& check) {
+  switch (check.verdict) {
+    case SessionTokenVerdict::kValid:
+      return "";
+    case SessionTokenVerdict::kMalformed:
+      return "malformed";
+    case SessionTokenVerdict::kBadSignature:
+      return "bad signature";
+    case SessionTokenVerdict::kExpired: {
+      const std::string utc = FormatUtc(check.payload.expires_at);
+      return "expired at " + (utc.empty() ? std::to_string(check.payload.expires_at) : utc);
+    }
+    case SessionTokenVerdict::kIssuedInFuture:
+      return "issued in the future";
+  }
+  return "malformed";
+}
+
+ExitStatus RunVerify(const Arguments& args) {
+  constexpr char kCommand[] = "brevimo token verify";
+  if (WantsHelp(args)) {
+    Print(kVerifyHelp);
+    return ExitStatus::kSuccess;
+  }
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args, {{"key-file", true}}, error);
+  if (!options) return UsageError(kCommand, error);
+  if (!options->operands().empty()) {
+    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
+                                    "' (the token is read from standard input)");
+  }
+  SigningKey signing_key;
+  if (!ReadSigningKey(*options, "checking", signing_key)) return ExitStatus::kBadInput;
+  std::optional<std::string> token = ReadLine("Token: ", error);
   if (!token) {
     ReportError("no token: " + error);
     return ExitStatus::kBadInput;
   }
+  const WipeOnExit wipe_token(*token);
 
-  const brevimo::SessionPayload payload = brevimo::SecureAuthEngine::verify_session_token(*token);
-  // A token whose signature or shape is wrong decodes to the empty payload;
-  // only a decoded token has fields worth showing.
-  const bool decoded = payload.valid || !payload.user_id.empty() || !payload.role.empty() ||
-                       !payload.company_id.empty() || payload.issued_at != 0 ||
-                       payload.expires_at != 0;
+  const std::int64_t now = NowSeconds();
+  const brevimo::SessionTokenCheck check =
+      signing_key.key ? SecureAuthEngine::check_session_token(*token, *signing_key.key, now)
+                      : SecureAuthEngine::check_session_token(*token, now);
   std::string text;
-  if (decoded) {
-    text += "user: " + payload.user_id + "\n";
-    text += "role: " + payload.role + "\n";
-    text += "company: " + payload.company_id + "\n";
-    text += TimeLine("issued", payload.issued_at);
-    text += TimeLine("expires", payload.expires_at);
+  // Only a token whose shape and signature are right has fields worth
+  // showing.
+  if (check.verdict == SessionTokenVerdict::kValid ||
+      check.verdict == SessionTokenVerdict::kExpired ||
+      check.verdict == SessionTokenVerdict::kIssuedInFuture) {
+    text += "user: " + check.payload.user_id + "\n";
+    text += "role: " + check.payload.role + "\n";
+    text += "company: " + check.payload.company_id + "\n";
+    text += TimeLine("issued", check.payload.issued_at);
+    text += TimeLine("expires", check.payload.expires_at);
   }
-  text += payload.valid ? "valid: yes\n" : "valid: no\n";
+  const bool valid = check.verdict == SessionTokenVerdict::kValid;
+  text += valid ? "valid: yes\n" : "valid: no (" + Reason(check) + ")\n";
   Print(text);
-  return payload.valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
+  return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
 }
 
 }  // namespace
 
 ExitStatus RunToken(const Arguments& args) {
-  static const std::vector<Command> kCommands = {{"verify", RunVerify}};
-  if (WantsHelp(args)) {
+  static const std::vector<Command> kCommands = {{"new", RunNew}, {"verify", RunVerify}};
+  if (WantsHelp(args) && (args.empty() || (args[0] != "new" && args[0] != "verify"))) {
     Print(kHelp);
     return ExitStatus::kSuccess;
   }

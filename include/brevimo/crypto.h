@@ -143,6 +143,24 @@ Sha1Digest sha1_bytes(const std::uint8_t* data, std::size_t length);
 Sha1Digest hmac_sha1_bytes(const std::uint8_t* key, std::size_t key_length,
                            const std::uint8_t* message, std::size_t message_length);
 
+// SHA-512 (FIPS 180-4) and HMAC-SHA-512 (RFC 2104, RFC 4231), portable code
+// only: RFC 6238 allows HMAC-SHA-512 under its codes, and several
+// authenticator apps offer it. Like SHA-1 above, it MACs eight bytes per
+// code, so speed does not matter here.
+inline constexpr std::size_t kSha512DigestSize = 64;
+inline constexpr std::size_t kSha512BlockSize = 128;
+
+using Sha512Digest = std::array<std::uint8_t, kSha512DigestSize>;
+
+// sha512_bytes returns the SHA-512 digest of |length| bytes at |data|.
+Sha512Digest sha512_bytes(const std::uint8_t* data, std::size_t length);
+
+// hmac_sha512_bytes returns HMAC-SHA-512 of the message under the key. A key
+// longer than the 128-byte block is hashed first; an empty key or message is
+// allowed.
+Sha512Digest hmac_sha512_bytes(const std::uint8_t* key, std::size_t key_length,
+                               const std::uint8_t* message, std::size_t message_length);
+
 }  // namespace crypto
 }  // namespace brevimo
 

@@ -23,6 +23,30 @@ struct SessionPayload {
   bool valid = false;
 };
 
+// SessionTokenVerdict says whether a session token is valid, and if not,
+// why: its text is not a token's (kMalformed), its signature was not made
+// with the key (kBadSignature), its expiry time has passed (kExpired) or its
+// issue time has not come yet (kIssuedInFuture).
+enum class SessionTokenVerdict { kValid, kMalformed, kBadSignature, kExpired, kIssuedInFuture };
+
+// SessionTokenCheck is a token judged with its reason. |payload| holds the
+// fields whenever the shape and the signature are right (kValid, kExpired,
+// kIssuedInFuture) and is a default SessionPayload otherwise;
+// |payload.valid| is true only for kValid.
+struct SessionTokenCheck {
+  SessionPayload payload;
+  SessionTokenVerdict verdict = SessionTokenVerdict::kMalformed;
+};
+
+// StoredPasswordForm describes a stored password text before any work is
+// done on it: whether verify_password could ever accept a password against
+// it, why not, and what checking one would cost.
+struct StoredPasswordForm {
+  bool well_formed = false;
+  std::string problem;          // why not, when not well formed
+  std::int64_t iterations = 0;  // as verify_password reads them; 0 for the plain SHA-256 form
+};
+
 class SecureAuthEngine {
  public:
   SecureAuthEngine() = delete;
@@ -62,6 +86,32 @@ class SecureAuthEngine {
   // through the second of its expiry time itself.
   static SessionPayload verify_session_token(const std::string& token, std::int64_t now);
 
+  // create_session_token, given a |key|, signs with it instead of the
+  // signing-key setting: for a caller that keeps its key elsewhere (a file).
+  static std::string create_session_token(const std::string& user_id, const std::string& role,
+                                          const std::string& company_id, std::int64_t ttl_seconds,
+                                          std::int64_t now, const std::string& key);
+
+  // check_session_token judges a token at |now| under the signing-key
+  // setting and says why it is not valid. Its shape is judged first: a full
+  // stop, 64 lower-case hexadecimal characters of signature after it, and
+  // five fields before it whose times read as verify_session_token reads
+  // them; then the signature, the expiry (valid through its second) and the
+  // issue time, which must not lie after |now|. Unlike
+  // verify_session_token, which leaves the issue time unchecked, a token
+  // issued in the future is not valid here.
+  static SessionTokenCheck check_session_token(const std::string& token, std::int64_t now);
+
+  // check_session_token, given a |key|, checks the signature under it
+  // instead of the signing-key setting.
+  static SessionTokenCheck check_session_token(const std::string& token, const std::string& key,
+                                               std::int64_t now);
+
+  // session_signing_key_is_default tells whether the signing-key setting is
+  // unset or empty, so that tokens are signed and checked under the built-in
+  // default key, which anyone who has the program can read.
+  static bool session_signing_key_is_default();
+
   // kMaxSaltBytes is the longest salt generate_salt makes. A salt needs 16
   // bytes (NIST SP 800-132) and hash_password uses 32; the cap keeps an
   // unchecked length from costing more than 2 KiB of text.
@@ -89,6 +139,15 @@ class SecureAuthEngine {
   // the extensions, a quarter of an hour without. A caller that verifies
   // against stored texts it did not write itself must bound the count first.
   static bool verify_password(const std::string& password, const std::string& stored);
+
+  // inspect_stored_password tells whether |stored| has a form verify_password
+  // can accept a password against: "$pbkdf2-sha256$<iterations>$<salt>$<hash>"
+  // with a count verify_password reads and a hash of 64 lower-case
+  // hexadecimal characters (the salt is read leniently, as verify_password
+  // does), or the plain form of 64 lower-case hexadecimal characters. Any
+  // other text never verifies. It costs no hashing, so a caller can bound
+  // |iterations| before verify_password spends them.
+  static StoredPasswordForm inspect_stored_password(const std::string& stored);
 
   // generate_totp_secret returns the one-time-code secret: the setting
   // BREVIMO_TOTP_SECRET when set and non-empty, else a built-in default.

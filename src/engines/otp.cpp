@@ -1,5 +1,7 @@
 // HOTP (RFC 4226) and TOTP (RFC 6238) codes, and their check over a window
-// of time steps.
+// of time steps or a look-ahead of counters.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -23,7 +25,8 @@ constexpr std::uint32_t kPowersOfTen[kMaxDigits + 1] = {1,      10,      100,   
 bool ValidDigits(int digits) { return digits >= kMinDigits && digits <= kMaxDigits; }
 
 bool ValidAlgorithm(OtpAlgorithm algorithm) {
-  return algorithm == OtpAlgorithm::kSha1 || algorithm == OtpAlgorithm::kSha256;
+  return algorithm == OtpAlgorithm::kSha1 || algorithm == OtpAlgorithm::kSha256 ||
+         algorithm == OtpAlgorithm::kSha512;
 }
 
 // DynamicTruncation is RFC 4226, section 5.3: the low nibble of the last MAC
@@ -42,20 +45,104 @@ std::string Code(const std::vector<std::uint8_t>& key, std::uint64_t counter, in
   // The counter is the 8-byte big-endian message of the HMAC.
   std::uint8_t message[8];
   for (int i = 0; i < 8; ++i) message[i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
-  const std::uint32_t binary =
-      algorithm == OtpAlgorithm::kSha1
-          ? DynamicTruncation(crypto::hmac_sha1_bytes(key.data(), key.size(), message, 8))
-          : DynamicTruncation(crypto::hmac_sha256_bytes(key.data(), key.size(), message, 8));
+  std::uint32_t binary = 0;
+  switch (algorithm) {
+    case OtpAlgorithm::kSha1:
+      binary = DynamicTruncation(crypto::hmac_sha1_bytes(key.data(), key.size(), message, 8));
+      break;
+    case OtpAlgorithm::kSha256:
+      binary = DynamicTruncation(crypto::hmac_sha256_bytes(key.data(), key.size(), message, 8));
+      break;
+    case OtpAlgorithm::kSha512:
+      binary = DynamicTruncation(crypto::hmac_sha512_bytes(key.data(), key.size(), message, 8));
+      break;
+  }
   std::string code = std::to_string(binary % kPowersOfTen[digits]);
   code.insert(0, static_cast<std::size_t>(digits) - code.size(), '0');
   return code;
 }
 
-// FloorDivide returns floor(a / b). REQUIRES: b >= 1, so INT64_MIN / -1
-// cannot happen.
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
-  const std::int64_t quotient = a / b;  // truncates toward zero
-  return (a % b != 0 && a < 0) ? quotient - 1 : quotient;
+// CeilDivide returns the quotient of |a| / |b| rounded up. REQUIRES: b >= 1.
+std::uint64_t CeilDivide(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+
+// StepRange is the counters a window check computes: |first| to |last|,
+// both included, and the counter of the time itself, |now_step|, given as
+// its distance below |first| when the time lies before T0 (where it has no
+// counter of its own). Nothing here is negative, so nothing overflows.
+struct StepRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  // offset(s) = s - now_step; with the time before T0, now_step is
+  // -|before_first|, and offset(s) = s + |before_first|.
+  std::uint64_t now_step = 0;
+  std::uint64_t before_first = 0;
+  bool time_before_start = false;
+
+  std::int64_t Offset(std::uint64_t s) const {
+    // Within the window every offset lies in [-2^31, 2^31].
+    if (time_before_start) return static_cast<std::int64_t>(s + before_first);
+    return s >= now_step ? static_cast<std::int64_t>(s - now_step)
+                         : -static_cast<std::int64_t>(now_step - s);
+  }
+};
+
+// TotpSteps is the range of counters within |window| steps of the step of
+// |unix_time|, cut to the counters some 64-bit time reaches: from 0 (T0) to
+// the counter of INT64_MAX. Nothing when none is left.
+// REQUIRES: period >= 1, 0 <= window
+std::optional<StepRange> TotpSteps(std::int64_t unix_time, std::int64_t start, std::int64_t period,
+                                   std::int32_t window) {
+  const auto width = static_cast<std::uint64_t>(window);
+  const auto unsigned_period = static_cast<std::uint64_t>(period);
+  // Differences of two 64-bit times fit in 64 unsigned bits when taken the
+  // right way round; unsigned arithmetic wraps, so the subtraction is exact.
+  const std::uint64_t last_reachable =
+      (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+       static_cast<std::uint64_t>(start)) /
+      unsigned_period;
+  StepRange range;
+  if (unix_time >= start) {
+    const std::uint64_t step =
+        (static_cast<std::uint64_t>(unix_time) - static_cast<std::uint64_t>(start)) /
+        unsigned_period;
+    range.now_step = step;
+    range.first = step >= width ? step - width : 0;
+    // step <= last_reachable, since unix_time <= INT64_MAX.
+    range.last = last_reachable - step <= width ? last_reachable : step + width;
+  } else {
+    // The time lies before T0: its step would be -ceil((start - time) /
+    // period); only the window's end may reach counter 0.
+    const std::uint64_t distance = CeilDivide(
+        static_cast<std::uint64_t>(start) - static_cast<std::uint64_t>(unix_time), unsigned_period);
+    if (distance > width) return std::nullopt;
+    range.time_before_start = true;
+    range.before_first = distance;
+    range.first = 0;
+    range.last = std::min(width - distance, last_reachable);
+  }
+  return range;
+}
+
+// FindCode returns the counter in |range| whose code is |code|, preferring
+// the one with the smallest |offset| (the lower on a tie), or nothing.
+// Every counter is computed and compared, whatever matches.
+// REQUIRES: ValidDigits(digits) && ValidAlgorithm(algorithm)
+template <typename Rank>
+std::optional<std::uint64_t> FindCode(const std::vector<std::uint8_t>& key, std::string_view code,
+                                      std::uint64_t first, std::uint64_t last, int digits,
+                                      OtpAlgorithm algorithm, Rank rank) {
+  const std::string presented(code);
+  std::optional<std::uint64_t> best;
+  for (std::uint64_t s = first;; ++s) {
+    // No early exit: the time taken does not tell whether, or where, the
+    // code matched.
+    if (SecureAuthEngine::constant_time_compare(presented, Code(key, s, digits, algorithm)) &&
+        (!best || rank(s) < rank(*best))) {
+      best = s;
+    }
+    if (s == last) break;  // before ++s, which could wrap at the last counter
+  }
+  return best;
 }
 
 }  // namespace
@@ -75,33 +162,61 @@ std::optional<std::string> totp_code(const std::vector<std::uint8_t>& key, std::
 bool verify_totp_code(const std::vector<std::uint8_t>& key, std::string_view code,
                       std::int64_t unix_time, std::int64_t period, std::int32_t window, int digits,
                       OtpAlgorithm algorithm) {
+  return find_totp_code(key, code, unix_time, 0, period, window, digits, algorithm).has_value();
+}
+
+std::optional<std::uint64_t> totp_counter(std::int64_t unix_time, std::int64_t start,
+                                          std::int64_t period) {
+  if (period < 1 || unix_time < start) return std::nullopt;
+  return (static_cast<std::uint64_t>(unix_time) - static_cast<std::uint64_t>(start)) /
+         static_cast<std::uint64_t>(period);
+}
+
+std::optional<std::int64_t> find_totp_code(const std::vector<std::uint8_t>& key,
+                                           std::string_view code, std::int64_t unix_time,
+                                           std::int64_t start, std::int64_t period,
+                                           std::int32_t window, int digits,
+                                           OtpAlgorithm algorithm) {
   if (window < 0 || period < 1 || !ValidDigits(digits) || !ValidAlgorithm(algorithm)) {
-    return false;
+    return std::nullopt;
   }
-  if (code.size() != static_cast<std::size_t>(digits)) return false;
+  if (code.size() != static_cast<std::size_t>(digits)) return std::nullopt;
+  const std::optional<StepRange> range = TotpSteps(unix_time, start, period, window);
+  if (!range) return std::nullopt;
+  // Nearest to now first; of two at the same distance, the earlier.
+  const auto rank = [&range](std::uint64_t s) {
+    const std::int64_t offset = range->Offset(s);
+    return 2 * (offset < 0 ? -offset : offset) + (offset > 0 ? 1 : 0);
+  };
+  const std::optional<std::uint64_t> step =
+      FindCode(key, code, range->first, range->last, digits, algorithm, rank);
+  if (!step) return std::nullopt;
+  return range->Offset(*step);
+}
 
-  // The steps [step - window, step + window], cut to those totp_code can
-  // reach: from 0 to the step of the largest time. Written so that nothing
-  // overflows at either end of time: |last| >= 0 and 0 <= |window| < 2^31.
-  const std::int64_t step = FloorDivide(unix_time, period);
-  const std::int64_t last = std::numeric_limits<std::int64_t>::max() / period;
-  const std::int64_t first_checked = step < window ? 0 : step - window;
-  const std::int64_t last_checked = step > last - window ? last : step + window;
-  if (first_checked > last_checked) return false;
-
-  const std::string presented(code);
-  bool matched = false;
-  for (std::int64_t s = first_checked;; ++s) {
-    // No early exit: the time taken does not tell which step matched.
-    matched |= SecureAuthEngine::constant_time_compare(
-        presented, Code(key, static_cast<std::uint64_t>(s), digits, algorithm));
-    if (s == last_checked) break;  // before ++s, which could overflow at the end of time
-  }
-  return matched;
+std::optional<std::uint64_t> find_hotp_code(const std::vector<std::uint8_t>& key,
+                                            std::string_view code, std::uint64_t counter,
+                                            std::int32_t look_ahead, int digits,
+                                            OtpAlgorithm algorithm) {
+  if (look_ahead < 0 || !ValidDigits(digits) || !ValidAlgorithm(algorithm)) return std::nullopt;
+  if (code.size() != static_cast<std::size_t>(digits)) return std::nullopt;
+  const auto width = static_cast<std::uint64_t>(look_ahead);
+  const std::uint64_t last = counter > std::numeric_limits<std::uint64_t>::max() - width
+                                 ? std::numeric_limits<std::uint64_t>::max()
+                                 : counter + width;
+  return FindCode(key, code, counter, last, digits, algorithm, [](std::uint64_t s) { return s; });
 }
 
 const char* algorithm_name(OtpAlgorithm algorithm) {
-  return algorithm == OtpAlgorithm::kSha1 ? "SHA1" : "SHA256";
+  switch (algorithm) {
+    case OtpAlgorithm::kSha1:
+      return "SHA1";
+    case OtpAlgorithm::kSha256:
+      return "SHA256";
+    case OtpAlgorithm::kSha512:
+      return "SHA512";
+  }
+  return "";
 }
 
 std::optional<OtpAlgorithm> parse_algorithm(std::string_view name) {
@@ -111,6 +226,7 @@ std::optional<OtpAlgorithm> parse_algorithm(std::string_view name) {
   }
   if (lower == "sha1") return OtpAlgorithm::kSha1;
   if (lower == "sha256") return OtpAlgorithm::kSha256;
+  if (lower == "sha512") return OtpAlgorithm::kSha512;
   return std::nullopt;
 }
 

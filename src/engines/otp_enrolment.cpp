@@ -56,7 +56,8 @@ std::string generate_secret(std::size_t bytes) {
 std::optional<std::string> key_uri(const KeyUriOptions& options) {
   if (!ValidLabelPart(options.issuer) || !ValidLabelPart(options.account)) return std::nullopt;
   if (options.digits < 6 || options.digits > 8 || options.period < 1) return std::nullopt;
-  if (options.algorithm != OtpAlgorithm::kSha1 && options.algorithm != OtpAlgorithm::kSha256) {
+  if (options.algorithm != OtpAlgorithm::kSha1 && options.algorithm != OtpAlgorithm::kSha256 &&
+      options.algorithm != OtpAlgorithm::kSha512) {
     return std::nullopt;
   }
   const std::optional<std::vector<std::uint8_t>> secret = base32_decode(options.secret);

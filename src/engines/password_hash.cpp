@@ -31,6 +31,16 @@ std::string DeriveKeyHex(const std::string& password, const std::vector<std::uin
   return hex;
 }
 
+// IsLowerHex tells whether |text| is |length| lower-case hexadecimal
+// characters, as to_hex writes them.
+bool IsLowerHex(const std::string& text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string SecureAuthEngine::generate_salt(std::uint64_t length) {
@@ -79,6 +89,42 @@ bool SecureAuthEngine::verify_password(const std::string& password, const std::s
   const bool match = constant_time_compare(derived, fields[4]);
   crypto::secure_wipe(derived.data(), derived.size());
   return match;
+}
+
+StoredPasswordForm SecureAuthEngine::inspect_stored_password(const std::string& stored) {
+  constexpr std::size_t kHexDigestLength = 2 * crypto::kSha256DigestSize;
+  StoredPasswordForm form;
+  if (stored.compare(0, sizeof(kSchemePrefix) - 1, kSchemePrefix) != 0) {
+    form.well_formed = IsLowerHex(stored, kHexDigestLength);
+    if (!form.well_formed) {
+      form.problem =
+          "not a stored password: expected \"$pbkdf2-sha256$<iterations>$<salt>$<hash>\" or "
+          "64 lower-case hexadecimal characters";
+    }
+    return form;
+  }
+  const std::vector<std::string> fields = SplitFields(stored, '$');
+  if (fields.size() != kStoredFields) {
+    form.problem =
+        "expected 5 fields separated by '$' (\"$pbkdf2-sha256$<iterations>$<salt>$"
+        "<hash>\"), found " +
+        std::to_string(fields.size());
+    return form;
+  }
+  const std::optional<std::int64_t> iterations =
+      ParseDecimal(fields[2], std::numeric_limits<std::int32_t>::min(),
+                   std::numeric_limits<std::int32_t>::max());
+  if (!iterations) {
+    form.problem = "the iteration count is not a whole number within 32 bits";
+    return form;
+  }
+  if (!IsLowerHex(fields[4], kHexDigestLength)) {
+    form.problem = "the hash is not 64 lower-case hexadecimal characters";
+    return form;
+  }
+  form.well_formed = true;
+  form.iterations = *iterations;
+  return form;
 }
 
 }  // namespace brevimo

@@ -22,6 +22,11 @@ std::string SessionSigningKey() {
   return FromEnvironment("BREVIMO_SESSION_SIGNING_KEY", kDefaultSessionSigningKey);
 }
 
+bool SessionSigningKeyIsDefault() {
+  const char* value = std::getenv("BREVIMO_SESSION_SIGNING_KEY");
+  return value == nullptr || *value == '\0';
+}
+
 std::string TotpSecret() { return FromEnvironment("BREVIMO_TOTP_SECRET", kDefaultTotpSecret); }
 
 std::string RequestedSha256Path() { return FromEnvironment("BREVIMO_SHA256_PATH", ""); }

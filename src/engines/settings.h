@@ -14,6 +14,10 @@ namespace settings {
 // default (36 ASCII characters, shorter than the HMAC block).
 std::string SessionSigningKey();
 
+// SessionSigningKeyIsDefault tells whether SessionSigningKey is the built-in
+// default: BREVIMO_SESSION_SIGNING_KEY unset or empty.
+bool SessionSigningKeyIsDefault();
+
 // TotpSecret is the one-time-code secret: BREVIMO_TOTP_SECRET when set and
 // non-empty, else the built-in default (16 Base32 characters).
 std::string TotpSecret();

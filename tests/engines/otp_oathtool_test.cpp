@@ -1,5 +1,5 @@
 // The standard one-time codes against oathtool (OATH Toolkit), the reference
-// peer: random secrets, times, periods, digit counts and both hashes. Skipped
+// peer: random secrets, times, periods, digit counts and the three hashes. Skipped
 // where oathtool was not found when the tests were configured.
 #include <cstdint>
 #include <random>
@@ -55,8 +55,10 @@ TEST(OathtoolTest, TotpCodesMatch) {
   std::mt19937_64 random(6238);
   for (int round = 0; round < 24; ++round) {
     const std::vector<std::uint8_t> secret = RandomSecret(random);
-    const OtpAlgorithm algorithm = round % 2 == 0 ? OtpAlgorithm::kSha1 : OtpAlgorithm::kSha256;
-    const int digits = 6 + (round / 2) % 3;
+    static const OtpAlgorithm kAlgorithms[] = {OtpAlgorithm::kSha1, OtpAlgorithm::kSha256,
+                                               OtpAlgorithm::kSha512};
+    const OtpAlgorithm algorithm = kAlgorithms[round % 3];
+    const int digits = 6 + (round / 3) % 3;
     const std::int64_t period = round % 4 == 0 ? 30 : 1 + static_cast<std::int64_t>(random() % 300);
     const auto time = static_cast<std::int64_t>(random() % (std::uint64_t{1} << 35));
     const std::string base32 = otp::base32_encode(secret.data(), secret.size());

@@ -236,6 +236,47 @@ TEST(VerifyPasswordTest, StoredTextShapes) {
     bool verified = !c.verifies;
     ASSERT_NO_THROW(verified = SecureAuthEngine::verify_password(password, stored));
     EXPECT_EQ(verified, c.verifies);
+    // Whatever can verify is well formed to the inspection.
+    if (c.verifies) {
+      EXPECT_TRUE(SecureAuthEngine::inspect_stored_password(stored).well_formed);
+    }
+  }
+}
+
+TEST(InspectStoredPasswordTest, SaysWhyAStoredTextNeverVerifiesAndWhatItCosts) {
+  const std::string hash(64, 'a');
+  const std::string plain = SecureAuthEngine::sha256(kPassword);
+  static const struct {
+    std::string stored;
+    bool well_formed;
+    std::int64_t iterations;
+    const char* problem;  // a part of the reason
+  } kCases[] = {
+      {SecureAuthEngine::hash_password(kPassword, 1000), true, 1000, ""},
+      {kPrefix + std::string("2147483647$00$") + hash, true, 2147483647, ""},
+      {kPrefix + std::string("-7$$") + hash + "$", true, -7, ""},
+      {plain, true, 0, ""},
+      {Upper(plain), false, 0, "64 lower-case hexadecimal"},
+      {plain.substr(1), false, 0, "64 lower-case hexadecimal"},
+      {"", false, 0, "not a stored password"},
+      {kPrefix + std::string("1000$00"), false, 0, "expected 5 fields"},
+      {kPrefix + std::string("1000$00$") + hash + "$x", false, 0, "found 6"},
+      {kPrefix + std::string("many$00$") + hash, false, 0, "iteration count"},
+      {kPrefix + std::string("2147483648$00$") + hash, false, 0, "within 32 bits"},
+      {kPrefix + std::string("1000$00$") + Upper(hash), false, 0, "the hash is not"},
+      {kPrefix + std::string("1000$00$") + hash.substr(1), false, 0, "the hash is not"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    const brevimo::StoredPasswordForm form = SecureAuthEngine::inspect_stored_password(c.stored);
+    EXPECT_EQ(form.well_formed, c.well_formed);
+    EXPECT_EQ(form.iterations, c.iterations);
+    if (c.well_formed) {
+      EXPECT_EQ(form.problem, "");
+    } else {
+      EXPECT_NE(form.problem.find(c.problem), std::string::npos) << form.problem;
+      EXPECT_FALSE(SecureAuthEngine::verify_password(kPassword, c.stored));
+    }
   }
 }
 

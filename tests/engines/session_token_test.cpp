@@ -316,4 +316,81 @@ TEST_F(SessionTokenTest, SigningKeyComesFromTheSetting) {
   ExpectFresh(SecureAuthEngine::verify_session_token(under_setting));
 }
 
+// The check says why a token is not valid: its shape first, then the
+// signature, then the times at the given clock. Its payload is filled
+// exactly where verify_session_token fills it, and valid only for kValid;
+// verify_session_token alone accepts a token issued in the future.
+TEST_F(SessionTokenTest, CheckSaysWhyATokenIsNotValid) {
+  using brevimo::SessionTokenVerdict;
+  constexpr std::int64_t kIssued = 1800000000;
+  const std::string token =
+      SecureAuthEngine::create_session_token("u", "HRD", "c", kEightHours, kIssued);
+  const std::string payload = token.substr(0, token.find('.'));
+  std::string wrong_signature = token;
+  wrong_signature.back() = wrong_signature.back() == '0' ? '1' : '0';
+  std::string upper_signature = token;
+  for (std::size_t i = payload.size() + 1; i < upper_signature.size(); ++i) {
+    upper_signature[i] = static_cast<char>(std::toupper(upper_signature[i]));
+  }
+  const struct {
+    const char* name;
+    std::string token;
+    std::int64_t now;
+    SessionTokenVerdict verdict;
+  } kCases[] = {
+      {"at issue", token, kIssued, SessionTokenVerdict::kValid},
+      {"last second", token, kIssued + kEightHours, SessionTokenVerdict::kValid},
+      {"one second after", token, kIssued + kEightHours + 1, SessionTokenVerdict::kExpired},
+      {"one second before issue", token, kIssued - 1, SessionTokenVerdict::kIssuedInFuture},
+      {"wrong signature", wrong_signature, kIssued, SessionTokenVerdict::kBadSignature},
+      {"another key",
+       SecureAuthEngine::create_session_token("u", "HRD", "c", kEightHours, kIssued, "other key"),
+       kIssued, SessionTokenVerdict::kBadSignature},
+      {"empty", "", kIssued, SessionTokenVerdict::kMalformed},
+      {"no full stop", payload, kIssued, SessionTokenVerdict::kMalformed},
+      {"empty signature", payload + ".", kIssued, SessionTokenVerdict::kMalformed},
+      {"upper-case signature", upper_signature, kIssued, SessionTokenVerdict::kMalformed},
+      {"one more hex digit", token + "0", kIssued, SessionTokenVerdict::kMalformed},
+      {"four fields, signed", Sign("u:r:c:1"), kIssued, SessionTokenVerdict::kMalformed},
+      {"times not numbers, signed", Sign("u:r:c:x:y"), kIssued, SessionTokenVerdict::kMalformed},
+      {"four fields, unsigned", "u:r:c:1." + std::string(64, 'a'), kIssued,
+       SessionTokenVerdict::kMalformed},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const brevimo::SessionTokenCheck check = SecureAuthEngine::check_session_token(c.token, c.now);
+    EXPECT_EQ(check.verdict, c.verdict);
+    EXPECT_EQ(check.payload.valid, c.verdict == SessionTokenVerdict::kValid);
+    const SessionPayload verified = SecureAuthEngine::verify_session_token(c.token, c.now);
+    EXPECT_EQ(verified.valid, c.verdict == SessionTokenVerdict::kValid ||
+                                  c.verdict == SessionTokenVerdict::kIssuedInFuture);
+    EXPECT_EQ(check.payload.user_id, verified.user_id);
+    EXPECT_EQ(check.payload.expires_at, verified.expires_at);
+  }
+}
+
+TEST_F(SessionTokenTest, AKeyOfTheCallersOwnSignsAndChecks) {
+  constexpr std::int64_t kIssued = 1800000000;
+  const std::string key = "a key kept in a file, not the setting";
+  const std::string token =
+      SecureAuthEngine::create_session_token("u", "r", "c", kEightHours, kIssued, key);
+  EXPECT_EQ(token.substr(0, token.find('.')), "u:r:c:1800000000:1800028800");
+  EXPECT_EQ(SecureAuthEngine::check_session_token(token, key, kIssued).verdict,
+            brevimo::SessionTokenVerdict::kValid);
+  EXPECT_EQ(SecureAuthEngine::check_session_token(token, kIssued).verdict,
+            brevimo::SessionTokenVerdict::kBadSignature);
+  // The setting's key and the same key given are one and the same.
+  const std::string under_setting =
+      SecureAuthEngine::create_session_token("u", "r", "c", kEightHours, kIssued);
+  EXPECT_EQ(SecureAuthEngine::create_session_token("u", "r", "c", kEightHours, kIssued,
+                                                   brevimo::settings::SessionSigningKey()),
+            under_setting);
+
+  EXPECT_TRUE(SecureAuthEngine::session_signing_key_is_default());
+  brevimo_test::ScopedEnv set(kKeyVariable, "another_signing_key_for_tests_2031");
+  EXPECT_FALSE(SecureAuthEngine::session_signing_key_is_default());
+  brevimo_test::ScopedEnv empty(kKeyVariable, "");
+  EXPECT_TRUE(SecureAuthEngine::session_signing_key_is_default());
+}
+
 }  // namespace

@@ -68,4 +68,10 @@ std::string OpenSslHmacSha1Hex(const Bytes& key, const Bytes& message) {
   return Mac(EVP_sha1(), key, message);
 }
 
+std::string OpenSslSha512Hex(const Bytes& data) { return Digest(EVP_sha512(), data); }
+
+std::string OpenSslHmacSha512Hex(const Bytes& key, const Bytes& message) {
+  return Mac(EVP_sha512(), key, message);
+}
+
 }  // namespace brevimo_test

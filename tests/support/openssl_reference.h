@@ -25,6 +25,8 @@ std::string OpenSslPbkdf2Sha256Hex(const Bytes& password, const Bytes& salt, int
                                    std::size_t length = 32);
 std::string OpenSslSha1Hex(const Bytes& data);
 std::string OpenSslHmacSha1Hex(const Bytes& key, const Bytes& message);
+std::string OpenSslSha512Hex(const Bytes& data);
+std::string OpenSslHmacSha512Hex(const Bytes& key, const Bytes& message);
 
 }  // namespace brevimo_test
 

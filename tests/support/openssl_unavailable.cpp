@@ -13,5 +13,7 @@ std::string OpenSslPbkdf2Sha256Hex(const Bytes& /*password*/, const Bytes& /*sal
 }
 std::string OpenSslSha1Hex(const Bytes& /*data*/) { return ""; }
 std::string OpenSslHmacSha1Hex(const Bytes& /*key*/, const Bytes& /*message*/) { return ""; }
+std::string OpenSslSha512Hex(const Bytes& /*data*/) { return ""; }
+std::string OpenSslHmacSha512Hex(const Bytes& /*key*/, const Bytes& /*message*/) { return ""; }
 
 }  // namespace brevimo_test

@@ -8,6 +8,8 @@
 #define BREVIMO_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,10 +36,13 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -157,6 +162,16 @@ inline bool MakeFifo(const std::string& path) {
   return false;
 #else
   return mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
+// FileModesAndLinks tells whether files here carry POSIX permission bits
+// and a test can make symbolic links: not on Windows.
+inline bool FileModesAndLinks() {
+#if defined(_WIN32)
+  return false;
+#else
+  return true;
 #endif
 }
 
@@ -544,6 +559,125 @@ inline std::vector<std::string> TargetCommand(const std::string& program,
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
+}
+
+// TerminalRun is what RunAtTerminalPrompt saw.
+struct TerminalRun {
+  bool supported = false;  // false where there are no pseudo-terminals (Windows)
+  bool prompted = false;   // the prompt appeared and the terminal's echo went off
+  int exit_status = -1;    // the status of a normal exit, else -1
+  int signal = 0;          // the signal that ended the program, else 0
+  bool echo_on = false;    // the terminal's echo once the program has ended
+  std::string output;      // what the program wrote to the terminal
+};
+
+// RunAtTerminalPrompt runs |argv| (as RunProcess does) with a new
+// pseudo-terminal as its controlling terminal and its standard input,
+// output and error; waits, up to |timeout_seconds|, until |prompt| has
+// appeared there and the terminal's echo is off; then sends
+// |signal_number|: SIGINT as the Ctrl-C a user types at the terminal, any
+// other with kill(). Returns how the program ended and whether the echo is
+// on again.
+inline TerminalRun RunAtTerminalPrompt(const std::vector<std::string>& argv,
+                                       const std::string& prompt, int signal_number,
+                                       int timeout_seconds = 60) {
+  TerminalRun run;
+#if defined(_WIN32)
+  (void)argv;
+  (void)prompt;
+  (void)signal_number;
+  (void)timeout_seconds;
+#else
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+    if (master >= 0) close(master);
+    return run;
+  }
+  const std::string slave_path = ptsname(master);
+  std::vector<std::string> copies(argv);
+  std::vector<char*> args;
+  for (std::string& argument : copies) args.push_back(argument.data());
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(master);
+    return run;
+  }
+  if (child == 0) {
+    // A new session whose controlling terminal is the pseudo-terminal.
+    setsid();
+    const int slave = open(slave_path.c_str(), O_RDWR);
+#if defined(TIOCSCTTY)
+    ioctl(slave, TIOCSCTTY, 0);
+#endif
+    if (slave < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
+    close(master);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  run.supported = true;
+  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);  // to read its mode
+  const auto echo_is_on = [slave] {
+    termios mode{};
+    return slave >= 0 && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+  };
+  const auto read_some = [&run, master](int wait_ms) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, wait_ms) <= 0) return false;
+    char buffer[256];
+    const ssize_t count = read(master, buffer, sizeof(buffer));
+    if (count <= 0) return false;  // EIO once the terminal has no process left
+    run.output.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  };
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    read_some(50);
+    if (run.output.find(prompt) != std::string::npos && !echo_is_on()) {
+      run.prompted = true;
+      break;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) {  // ended early: nothing to interrupt
+      ended = true;
+      break;
+    }
+  }
+  if (ended) {
+    // Nothing to send.
+  } else if (run.prompted && signal_number == SIGINT) {
+    termios mode{};
+    const char interrupt =
+        slave >= 0 && tcgetattr(slave, &mode) == 0 ? static_cast<char>(mode.c_cc[VINTR]) : '\x03';
+    if (write(master, &interrupt, 1) != 1) kill(child, SIGINT);
+  } else if (run.prompted) {
+    kill(child, signal_number);
+  } else {
+    kill(child, SIGKILL);
+  }
+  while (!ended) {
+    const pid_t waited = waitpid(child, &status, WNOHANG);
+    if (waited == child) break;
+    if (waited < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+    read_some(20);
+  }
+  while (read_some(0)) {
+  }
+  if (status != -1) {
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  }
+  run.echo_on = echo_is_on();
+  if (slave >= 0) close(slave);
+  close(master);
+#endif
+  return run;
 }
 
 // HostToolsAvailable tells whether the test can start the host's own

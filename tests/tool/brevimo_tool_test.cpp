@@ -421,7 +421,6 @@ TEST_F(BrevimoToolTest, PasswordHashAndVerifyRoundTrip) {
       {"correct horse battery\nsecond line is not read\n", 0},
       {"Correct horse battery\n", 1},
       {"correct horse battery \n", 1},
-      {"\n", 1},
   };
   for (const auto& c : kCases) {
     const ProcessResult verified = Run({"password", "verify", stored}, c.input);
@@ -430,7 +429,8 @@ TEST_F(BrevimoToolTest, PasswordHashAndVerifyRoundTrip) {
   }
 
   const ProcessResult by_default = Run({"password", "hash"}, "x\n");
-  EXPECT_EQ(by_default.out.rfind("$pbkdf2-sha256$310000$", 0), 0u) << by_default.out;
+  EXPECT_EQ(by_default.out.rfind("$pbkdf2-sha256$600000$", 0), 0u) << by_default.out;
+  EXPECT_EQ(by_default.err, "");
 }
 
 // ---------------------------------------------------------------------------
@@ -510,7 +510,10 @@ TEST_F(BrevimoToolTest, OtpVerifyAcceptsTheWindowOnly) {
     const ProcessResult result =
         Run({"otp", "verify", code, "--secret-file", "secret", "--window", c.window, "--time", at});
     EXPECT_EQ(result.exit_status, c.status) << c.offset_steps << " window " << c.window;
-    EXPECT_EQ(result.out, c.status == 0 ? "valid: yes\n" : "valid: no\n");
+    // The code's step lies |offset_steps| before the time checked.
+    EXPECT_EQ(result.out, c.status == 0
+                              ? "valid: yes\noffset: " + std::to_string(-c.offset_steps) + "\n"
+                              : "valid: no\n");
   }
   for (const char* wrong : {"050472", "50471", "0504710", "05047a", ""}) {
     const ProcessResult result =
@@ -677,13 +680,14 @@ TEST_F(BrevimoToolTest, TokenVerifyShowsWhatTheTokenCarries) {
       {"expired, leap day", SignedToken("hr:HRD:PT_B:951782400:951811200", kSigningKey), 1,
        "user: hr\nrole: HRD\ncompany: PT_B\n"
        "issued: 951782400 (2000-02-29 00:00:00 UTC)\n"
-       "expires: 951811200 (2000-02-29 08:00:00 UTC)\nvalid: no\n"},
+       "expires: 951811200 (2000-02-29 08:00:00 UTC)\n"
+       "valid: no (expired at 2000-02-29 08:00:00 UTC)\n"},
       {"before 1970, beyond 9999", SignedToken("a:b:c:-86401:253402300800", kSigningKey), 0,
        "user: a\nrole: b\ncompany: c\n"
        "issued: -86401 (1969-12-30 23:59:59 UTC)\nexpires: 253402300800\nvalid: yes\n"},
       {"another key", SignedToken("DIR_01:DIREKTUR:PT_A:1700000000:4102444800", "other_key"), 1,
-       "valid: no\n"},
-      {"not a token", "DIR_01:DIREKTUR", 1, "valid: no\n"},
+       "valid: no (bad signature)\n"},
+      {"not a token", "DIR_01:DIREKTUR", 1, "valid: no (malformed)\n"},
   };
   for (const auto& c : kCases) {
     const ProcessResult result = Run({"token", "verify"}, c.token + "\n");
@@ -731,7 +735,7 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{"otp", "code", "--secret-file", "good.secret", "--period", "0"}, "--period: "},
       {{"otp", "code", "--secret-file", "good.secret", "--algorithm", "md5"}, "--algorithm: "},
       {{"otp", "code", "--secret-file", "good.secret", "--time", "soon"}, "--time: "},
-      {{"otp", "code", "--secret-file", "good.secret", "--time", "-1"}, "the codes start"},
+      {{"otp", "code", "--secret-file", "good.secret", "--time", "-1"}, "before the start time"},
       {{"otp", "code", "--secret-file", "good.secret", "--scheme", "other"}, "--scheme: "},
       {{"otp", "code", "--secret-file", "good.secret", "--scheme", "engine", "--digits", "8"},
        "6 digits"},
@@ -748,7 +752,7 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{"otp", "verify", "--secret-file", "good.secret"}, "expected one argument"},
       {{"otp", "new", "--issuer", "Veltaro"}, "--issuer and --account are required"},
       {{"otp", "new", "--issuer", "A:B", "--account", "x"}, "may not hold ':'"},
-      {{"password", "verify"}, "expected one argument"},
+      {{"password", "verify"}, "expected the stored hash"},
       {{"password", "hash", "hunter2"}, "unexpected argument 'hunter2'"},
       {{"token", "verify", "a:b:c:1:2.sig"}, "unexpected argument"},
   };
@@ -763,8 +767,8 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
   }
 
   // Input that is not there: a password, a token.
-  for (const Args& args :
-       {Args{"password", "hash"}, Args{"password", "verify", "x"}, Args{"token", "verify"}}) {
+  for (const Args& args : {Args{"password", "hash"}, Args{"password", "verify", Sha256Hex("x")},
+                           Args{"token", "verify"}}) {
     const ProcessResult result = Run(args, "");
     EXPECT_EQ(result.exit_status, 2) << args[0];
     EXPECT_NE(result.err.find("nothing on standard input"), std::string::npos) << result.err;
@@ -790,9 +794,11 @@ TEST_F(BrevimoToolTest, HelpAndVersion) {
       {"password", "verify", "--help"},
       {"otp", "--help"},
       {"otp", "new", "--help"},
+      {"otp", "import", "--help"},
       {"otp", "code", "--help"},
       {"otp", "verify", "--help"},
       {"token", "--help"},
+      {"token", "new", "--help"},
       {"token", "verify", "--help"},
   };
   for (const Args& args : kHelps) {
