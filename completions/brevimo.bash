@@ -15,8 +15,8 @@ _brevimo_subcommands()
     case $1 in
         '') echo 'sha256 hmac-sha256 password otp token' ;;
         password) echo 'hash verify' ;;
-        otp) echo 'new code verify' ;;
-        token) echo 'verify' ;;
+        otp) echo 'new import code verify' ;;
+        token) echo 'new verify' ;;
     esac
 }
 
@@ -32,12 +32,19 @@ _brevimo_options()
             echo '--key-file -b --binary -c --check --tag -t --text -z --zero' \
                 '--ignore-missing --quiet --status --strict -w --warn -h --help' ;;
         'password hash') echo '--iterations -h --help' ;;
+        'password verify') echo '--stored-file -h --help' ;;
         'otp new')
-            echo '--issuer --account --digits --algorithm --period --png -h --help' ;;
+            echo '--issuer --account --digits --algorithm --period --secret-file --png' \
+                '--force -h --help' ;;
+        'otp import') echo '--secret-file --force -h --help' ;;
         'otp code')
-            echo '--secret-file --digits --algorithm --period --time --scheme -h --help' ;;
+            echo '--secret-file --hex --hotp --counter --count --digits --algorithm' \
+                '--period --start --time --scheme -h --help' ;;
         'otp verify')
-            echo '--secret-file --window --digits --algorithm --period --time --scheme -h --help' ;;
+            echo '--secret-file --window --hex --hotp --counter --digits --algorithm' \
+                '--period --start --time --scheme -h --help' ;;
+        'token new') echo '--user --role --company --ttl --key-file -h --help' ;;
+        'token verify') echo '--key-file -h --help' ;;
         *) echo '-h --help' ;;
     esac
 }
@@ -48,11 +55,12 @@ _brevimo_options()
 _brevimo_option_value()
 {
     case $1 in
-        --key-file | --secret-file | --png) echo '@file' ;;
-        --algorithm) echo 'sha1 sha256' ;;
+        --key-file | --secret-file | --png | --stored-file) echo '@file' ;;
+        --algorithm) echo 'sha1 sha256 sha512' ;;
         --digits) echo '6 7 8' ;;
         --scheme) echo 'standard engine' ;;
-        --iterations | --issuer | --account | --period | --time | --window) echo '@any' ;;
+        --iterations | --issuer | --account | --period | --time | --window | --counter | \
+            --count | --start | --user | --role | --company | --ttl) echo '@any' ;;
         *) return 1 ;;
     esac
 }

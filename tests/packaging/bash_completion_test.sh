@@ -47,16 +47,16 @@ complete -p brevimo >/dev/null 2>&1 || { echo "FAILED: no completion registered 
 # Commands and subcommands.
 check 'brevimo o' 'otp'
 check 'brevimo ' 'hmac-sha256 otp password sha256 token'
-check 'brevimo otp ' 'code new verify'
+check 'brevimo otp ' 'code import new verify'
 check 'brevimo password h' 'hash'
-check 'brevimo token ' 'verify'
+check 'brevimo token ' 'new verify'
 # Options, of the program and of a command.
 check 'brevimo sha256 --' '--binary --check --help --ignore-missing --quiet --status --strict --tag --text --version --warn --zero'
 check 'brevimo --' '--help --version'
 check 'brevimo otp code --al' '--algorithm'
 check 'brevimo otp verify 123456 --w' '--window'
 # Values of options: fixed sets, files, free text.
-check 'brevimo otp code --algorithm ' 'sha1 sha256'
+check 'brevimo otp code --algorithm ' 'sha1 sha256 sha512'
 check 'brevimo otp new --digits=' '6 7 8'
 check 'brevimo otp code --scheme=e' 'engine'
 check 'brevimo otp code --secret-file s' 'secret.key subdir'
@@ -71,7 +71,7 @@ check 'brevimo hmac-sha256 --key-file otp o' 'otp-notes.txt'
 check 'brevimo sha256 -- --' ''
 # A command without file operands offers its options.
 check 'brevimo otp code --secret-file secret.key ' \
-    '--algorithm --digits --help --period --scheme --secret-file --time -h'
+    '--algorithm --count --counter --digits --help --hex --hotp --period --scheme --secret-file --start --time -h'
 
 if ((failures > 0)); then
     echo "$failures completion(s) wrong"
