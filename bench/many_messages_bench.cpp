@@ -142,9 +142,11 @@ const char* IpsecMbPeerOf(const std::string& path_name, bool peer_sha_extensions
   // libipsec-mb uses the SHA extensions in its SSE manager (and, on CPUs
   // that have them and AVX-512, in its AVX-512 one); without them, its
   // AVX2 and AVX-512 managers run SHA-256 in 8 and 16 lanes.
+  // With the SHA extensions the pairs are each side's best for them (our
+  // path that does not use them stands against a manager that may).
   if (path_name == "sha-extensions" && peer_sha_extensions) return "ipsec-mb-sse";
   if (path_name == "x86-simd" && !peer_sha_extensions) return "ipsec-mb-avx2";
-  if (path_name == "x86-avx512" && !peer_sha_extensions) return "ipsec-mb-avx512";
+  if (path_name == "x86-avx512") return "ipsec-mb-avx512";
   return nullptr;
 }
 

@@ -240,6 +240,11 @@ class Sha256MultiBuffer {
   bool abandon(std::size_t lane);
 
  private:
+  friend void sha256_many(const std::uint8_t* const*, const std::size_t*, std::size_t,
+                          Sha256Digest*);
+  friend void hmac_sha256_many(const std::uint8_t*, std::size_t, const std::uint8_t* const*,
+                               const std::size_t*, std::size_t, Sha256Digest*);
+
   // The engines' job manager lives here, in place (sha256_multibuffer.cpp
   // checks that it fits): no heap, and this header needs none of the
   // private ones.

@@ -206,8 +206,10 @@ AvailableKernels FindAvailableKernels() {
                                                                     &kSha256PortableMultiKernel};
   found.by_path[static_cast<std::size_t>(Sha256Path::kX86Simd)] =
       IfUsable(cpu.x86_avx2_bmi2, Sha256X86SimdKernel(), Sha256X86SimdMultiKernel());
-  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Avx512)] =
-      IfUsable(cpu.x86_avx512vl, Sha256X86Avx512Kernel(), Sha256X86Avx512MultiKernel());
+  // The 16-lane kernel swaps bytes with the AVX-512BW byte shuffle; every
+  // CPU with AVX-512VL has it.
+  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Avx512)] = IfUsable(
+      cpu.x86_avx512vl && cpu.x86_avx512bw, Sha256X86Avx512Kernel(), Sha256X86Avx512MultiKernel());
   found.by_path[static_cast<std::size_t>(Sha256Path::kShaExtensions)] =
       IfUsable(cpu.x86_sha, Sha256ShaExtensionsKernel(), Sha256ShaExtensionsMultiKernel());
   found.by_path[static_cast<std::size_t>(Sha256Path::kArmv8)] =

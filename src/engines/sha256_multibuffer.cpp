@@ -72,7 +72,10 @@ class Sha256MultiContext {
     return true;
   }
 
-  std::optional<std::size_t> Start(std::uint64_t tag) {
+  // No lane: what Start returns when every lane is busy.
+  static constexpr std::size_t kNoLane = SIZE_MAX;
+
+  std::size_t Start(std::uint64_t tag) {
     for (std::size_t i = 0; i < Lanes(); ++i) {
       Lane& lane = lanes_[i];
       if (lane.stage != Stage::kFree) continue;
@@ -91,7 +94,7 @@ class Sha256MultiContext {
       for (std::size_t j = 0; j < 8; ++j) states_.word[j][i] = initial[j];
       return i;
     }
-    return std::nullopt;
+    return kNoLane;
   }
 
   bool NeedsData(std::size_t lane) const {
@@ -138,22 +141,13 @@ class Sha256MultiContext {
           PlanOuterBlock(i);
         } else {
           results[finished].tag = lane.tag;
-          std::uint32_t digest[8];
-          for (std::size_t j = 0; j < 8; ++j) digest[j] = states_.word[j][i];
-          StoreBigEndianWords(digest, 8, results[finished].digest.data());
+          StoreDigest(i, results[finished].digest);
           ++finished;
           Free(i);
         }
       }
     }
     return finished;
-  }
-
-  // Wipe clears every hash state, key state and buffered byte.
-  void Wipe() {
-    secure_wipe(&states_, sizeof(states_));
-    secure_wipe(&key_, sizeof(key_));
-    for (Lane& lane : lanes_) secure_wipe(lane.block, sizeof(lane.block));
   }
 
  private:
@@ -176,18 +170,26 @@ class Sha256MultiContext {
         return false;
       }
     } else if (lane.piece_left >= kSha256BlockSize) {
-      // Whole blocks straight from the caller's piece.
-      const std::size_t whole = lane.piece_left / kSha256BlockSize;
-      lane.run = lane.piece;
-      lane.run_blocks = whole;
-      Advance(lane, whole * kSha256BlockSize);
-      return false;
-    } else if (lane.piece_left > 0) {
+      // Whole blocks straight from the caller's piece. At the end of the
+      // message the last whole block stays behind when it fits beside the
+      // padding: the two then go to the kernel in one run, which counts for
+      // short messages.
+      std::size_t whole = lane.piece_left / kSha256BlockSize;
+      if (lane.last && lane.piece_left % kSha256BlockSize < 56) --whole;
+      if (whole > 0) {
+        lane.run = lane.piece;
+        lane.run_blocks = whole;
+        Advance(lane, whole * kSha256BlockSize);
+        return false;
+      }
+    }
+    if (lane.buffered == 0 && lane.piece_left > 0) {
+      // Less than a block, or at the end a block and less than 56 bytes.
       std::memcpy(lane.block, lane.piece, lane.piece_left);
       lane.buffered = lane.piece_left;
       Advance(lane, lane.piece_left);
     }
-    // Only a partial block is left, in the lane's own block.
+    // Only the bytes in the lane's own block are left.
     if (!lane.last) {
       lane.needs_data = true;
       return true;
@@ -204,7 +206,7 @@ class Sha256MultiContext {
 
   // PlanPadding appends the bit 1, zeros up to 56 bytes modulo 64, then the
   // length in bits as a 64-bit big-endian integer (FIPS 180-4, section
-  // 5.1.1), after the buffered bytes: one block or two.
+  // 5.1.1), after the buffered bytes (fewer than 120): one block or two.
   static void PlanPadding(Lane& lane) {
     const std::size_t blocks = lane.buffered < 56 ? 1 : 2;
     std::uint8_t* end = lane.block + blocks * kSha256BlockSize;
@@ -238,11 +240,28 @@ class Sha256MultiContext {
     lane.run_blocks = 1;
   }
 
+  // StoreDigest writes the state of lane |index| as 32 big-endian bytes.
+  void StoreDigest(std::size_t index, Sha256Digest& digest) const {
+    for (std::size_t j = 0; j < 8; ++j) {
+      const std::uint32_t word = states_.word[j][index];
+      digest[4 * j] = static_cast<std::uint8_t>(word >> 24);
+      digest[4 * j + 1] = static_cast<std::uint8_t>(word >> 16);
+      digest[4 * j + 2] = static_cast<std::uint8_t>(word >> 8);
+      digest[4 * j + 3] = static_cast<std::uint8_t>(word);
+    }
+  }
+
+  // Free makes lane |index| free. Its block and state keep the last
+  // message's bytes until the next message overwrites them or the object
+  // wipes its storage at the end.
   void Free(std::size_t index) {
     Lane& lane = lanes_[index];
-    secure_wipe(lane.block, sizeof(lane.block));
-    for (std::size_t j = 0; j < 8; ++j) states_.word[j][index] = 0;
-    lane = Lane();
+    lane.stage = Stage::kFree;
+    lane.needs_data = false;
+    lane.piece = nullptr;
+    lane.piece_left = 0;
+    lane.run = nullptr;
+    lane.run_blocks = 0;
   }
 
   // Compress runs |count| blocks on every lane with a run planned. The
@@ -250,13 +269,14 @@ class Sha256MultiContext {
   // when so few are that the kernel of one chain, or of a few interleaved
   // ones, does the same work sooner, that one runs them.
   void Compress(std::size_t count) {
-    const std::uint8_t* blocks[kSha256MaxLanes] = {};
+    // Only the kernel's own lanes are read, and all of them: no need to
+    // clear the rest.
+    const std::uint8_t* blocks[kSha256MaxLanes];
     std::size_t busy[kSha256MaxLanes];
     std::size_t used = 0;
     for (std::size_t i = 0; i < Lanes(); ++i) {
-      if (lanes_[i].run_blocks == 0) continue;
-      blocks[i] = lanes_[i].run;
-      busy[used++] = i;
+      blocks[i] = lanes_[i].run_blocks > 0 ? lanes_[i].run : nullptr;
+      if (blocks[i] != nullptr) busy[used++] = i;
     }
     if (used == 1) {
       std::uint32_t state[8];
@@ -325,9 +345,9 @@ Sha256MultiBuffer::Sha256MultiBuffer(const std::uint8_t* key, std::size_t key_le
 }
 
 Sha256MultiBuffer::~Sha256MultiBuffer() {
+  // Every hash state, key state and buffered byte lives in the storage.
   static_assert(std::is_trivially_destructible<internal::Sha256MultiContext>::value,
                 "Sha256MultiBuffer never runs the job manager's destructor");
-  ContextIn(context_).Wipe();
   secure_wipe(context_, sizeof(context_));
 }
 
@@ -336,7 +356,9 @@ std::size_t Sha256MultiBuffer::lanes() const { return ContextIn(context_).Lanes(
 bool Sha256MultiBuffer::idle() const { return ContextIn(context_).Idle(); }
 
 std::optional<std::size_t> Sha256MultiBuffer::start(std::uint64_t tag) {
-  return ContextIn(context_).Start(tag);
+  const std::size_t lane = ContextIn(context_).Start(tag);
+  if (lane == internal::Sha256MultiContext::kNoLane) return std::nullopt;
+  return lane;
 }
 
 bool Sha256MultiBuffer::needs_data(std::size_t lane) const {
@@ -354,22 +376,21 @@ bool Sha256MultiBuffer::abandon(std::size_t lane) { return ContextIn(context_).A
 
 namespace {
 
-// HashAll hashes whole messages in |hasher|: each is one last piece, so no
-// lane ever asks for more; a lane that frees takes the next message.
-void HashAll(Sha256MultiBuffer& hasher, const std::uint8_t* const* messages,
+// HashAll hashes whole messages with |hasher|: each is one last piece, so
+// no lane ever asks for more; a lane that frees takes the next message.
+void HashAll(internal::Sha256MultiContext& hasher, const std::uint8_t* const* messages,
              const std::size_t* lengths, std::size_t count, Sha256Digest* digests) {
   Sha256MultiBuffer::Result done[Sha256MultiBuffer::kMaxLanes];
   std::size_t next = 0;
-  while (next < count || !hasher.idle()) {
+  while (next < count || !hasher.Idle()) {
     for (; next < count; ++next) {
-      const std::optional<std::size_t> lane = hasher.start(next);
-      if (!lane) break;
-      hasher.feed(*lane, messages[next], lengths[next], true);
+      const std::size_t lane = hasher.Start(next);
+      if (lane == internal::Sha256MultiContext::kNoLane) break;
+      hasher.Feed(lane, messages[next], lengths[next], true);
     }
-    const std::size_t finished = hasher.run(done);
+    const std::size_t finished = hasher.Run(done);
     for (std::size_t i = 0; i < finished; ++i) digests[done[i].tag] = done[i].digest;
   }
-  secure_wipe(done, sizeof(done));
 }
 
 }  // namespace
@@ -377,14 +398,14 @@ void HashAll(Sha256MultiBuffer& hasher, const std::uint8_t* const* messages,
 void sha256_many(const std::uint8_t* const* messages, const std::size_t* lengths, std::size_t count,
                  Sha256Digest* digests) {
   Sha256MultiBuffer hasher;
-  HashAll(hasher, messages, lengths, count, digests);
+  HashAll(ContextIn(hasher.context_), messages, lengths, count, digests);
 }
 
 void hmac_sha256_many(const std::uint8_t* key, std::size_t key_length,
                       const std::uint8_t* const* messages, const std::size_t* lengths,
                       std::size_t count, Sha256Digest* macs) {
   Sha256MultiBuffer hasher(key, key_length);
-  HashAll(hasher, messages, lengths, count, macs);
+  HashAll(ContextIn(hasher.context_), messages, lengths, count, macs);
 }
 
 }  // namespace crypto

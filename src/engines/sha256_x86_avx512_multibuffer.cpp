@@ -3,8 +3,9 @@
 // vector rotate VPRORD and the three-input logic VPTERNLOGD, so that each
 // sigma function is four instructions and Ch and Maj one each.
 //
-// Compiled for AVX-512F and AVX-512VL on top of AVX2, BMI1 and BMI2 (the
-// x86-avx512 path's features; GCC and Clang flags, /arch:AVX512 on MSVC):
+// Compiled for AVX-512F, AVX-512VL and AVX-512BW on top of AVX2, BMI1 and
+// BMI2 (the x86-avx512 path's features; GCC and Clang flags, /arch:AVX512 on
+// MSVC):
 // nothing here may run before the dispatch has seen them in CPUID and the
 // operating system's AVX-512 support (cpu_features.cpp). On other targets,
 // or without the flags, it reduces to a stub that reports the kernel absent
@@ -12,10 +13,10 @@
 #include "engines/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    defined(__AVX2__) && defined(__AVX512F__) && defined(__AVX512VL__)
+    defined(__AVX2__) && defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
 #define BREVIMO_SHA256_X86_AVX512_MULTIBUFFER 1
 #elif defined(_MSC_VER) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86)) && \
-    defined(__AVX512F__) && defined(__AVX512VL__)
+    defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
 #define BREVIMO_SHA256_X86_AVX512_MULTIBUFFER 1
 #endif
 
@@ -105,12 +106,12 @@ struct Avx512Lanes {
     return _mm512_ternarylogic_epi32(a, b, c, kMajorityXYZ);
   }
 
-  // ByteSwap reverses the bytes of every 32-bit word: bytes 3 and 1 of the
-  // result come from the word rotated by 8, bytes 2 and 0 from it rotated by
-  // 24 (AVX-512F alone; the byte shuffle would need AVX-512BW).
+  // ByteSwap reverses the bytes of every 32-bit word (AVX-512BW).
   static BREVIMO_SHA256_INLINE V ByteSwap(V x) {
-    return _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00ff00ff), _mm512_ror_epi32(x, 24),
-                                     _mm512_ror_epi32(x, 8), kXChooseYZ);
+    const V order = _mm512_set_epi64(
+        0x0c0d0e0f08090a0bLL, 0x0405060700010203LL, 0x0c0d0e0f08090a0bLL, 0x0405060700010203LL,
+        0x0c0d0e0f08090a0bLL, 0x0405060700010203LL, 0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    return _mm512_shuffle_epi8(x, order);
   }
 
   // LoadMessages reads one block of each lane (64 bytes at lanes[i] +

@@ -3,8 +3,8 @@
 // kernel (sha256_x86_shani_rounds.inc).
 //
 // One stream cannot keep the CPU's hash unit busy: each SHA256RNDS2 waits for
-// the one before. The rounds of another message fill those waits, so two
-// streams take far less than twice the time of one.
+// the one before. The rounds of other messages fill those waits, so three
+// streams take far less than three times the time of one.
 //
 // Compiled for those features (-msha -msse4.1 on GCC and Clang): nothing here
 // may run before the dispatch has seen them in CPUID (cpu_features.cpp). On
@@ -32,9 +32,11 @@ namespace internal {
 
 namespace {
 
-// Streams: two fill the waits of the rounds on the CPUs measured; more only
-// add pressure on the sixteen XMM registers.
-constexpr std::size_t kStreams = 2;
+// Streams: each SHA256RNDS2 waits about four cycles for the one before, and
+// the hash unit takes a new one every two or so, with the message
+// instructions in between. On an AMD EPYC of family 26, three streams hash
+// 16 x 64 KiB in 0.93 of the time of two (README, "Many messages").
+constexpr std::size_t kStreams = 3;
 static_assert(kStreams >= 1 && kStreams <= 3, "the kernel has code for one to three streams");
 
 template <std::size_t N>

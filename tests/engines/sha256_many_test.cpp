@@ -570,7 +570,7 @@ TEST(Sha256ManyDispatchTest, EveryPathThisBuildAndCpuOfferPassedItsSelfCheck) {
       {internal::Sha256Path::kX86Simd, cpu.x86_avx2_bmi2,
        internal::Sha256X86SimdKernel() != nullptr &&
            internal::Sha256X86SimdMultiKernel() != nullptr},
-      {internal::Sha256Path::kX86Avx512, cpu.x86_avx512vl,
+      {internal::Sha256Path::kX86Avx512, cpu.x86_avx512vl && cpu.x86_avx512bw,
        internal::Sha256X86Avx512Kernel() != nullptr &&
            internal::Sha256X86Avx512MultiKernel() != nullptr},
       {internal::Sha256Path::kShaExtensions, cpu.x86_sha,
