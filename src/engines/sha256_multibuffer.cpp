@@ -264,10 +264,13 @@ class Sha256MultiContext {
     lane.run_blocks = 0;
   }
 
-  // Compress runs |count| blocks on every lane with a run planned. The
-  // wide kernel's time hardly depends on how many of its lanes are busy:
-  // when so few are that the kernel of one chain, or of a few interleaved
-  // ones, does the same work sooner, that one runs them.
+  // Compress runs |count| blocks on every lane with a run planned. A wide
+  // kernel takes as long whatever number of its lanes is busy; the kernel
+  // of the one-message path (a few interleaved streams) takes time by the
+  // block. With one busy lane, or few enough that the narrow kernel gets
+  // through them sooner, they go there: on an AMD EPYC of family 26, one
+  // step of the 16 AVX-512 lanes takes about as long as eight blocks on the
+  // three SHA-extension streams.
   void Compress(std::size_t count) {
     // Only the kernel's own lanes are read, and all of them: no need to
     // clear the rest.
@@ -285,22 +288,27 @@ class Sha256MultiContext {
       for (std::size_t j = 0; j < 8; ++j) states_.word[j][busy[0]] = state[j];
       return;
     }
-    if (&narrow_ != &wide_ && used <= narrow_.lanes) {
-      // The busy lanes' states move to the first lanes of the narrow kernel
-      // and back.
-      Sha256LaneWords narrow_states = {};
-      const std::uint8_t* narrow_blocks[kSha256MaxLanes] = {};
-      for (std::size_t k = 0; k < used; ++k) {
-        for (std::size_t j = 0; j < 8; ++j) narrow_states.word[j][k] = states_.word[j][busy[k]];
-        narrow_blocks[k] = blocks[busy[k]];
-      }
-      narrow_.compress_lanes(narrow_states, narrow_blocks, count);
-      for (std::size_t k = 0; k < used; ++k) {
-        for (std::size_t j = 0; j < 8; ++j) states_.word[j][busy[k]] = narrow_states.word[j][k];
-      }
+    if (&narrow_ == &wide_ || used > wide_.lanes / 2) {
+      wide_.compress_lanes(states_, blocks, count);
       return;
     }
-    wide_.compress_lanes(states_, blocks, count);
+    // The busy lanes' states move to the first lanes of the narrow kernel,
+    // a group at a time, and back.
+    for (std::size_t first = 0; first < used; first += narrow_.lanes) {
+      const std::size_t group = std::min(narrow_.lanes, used - first);
+      Sha256LaneWords narrow_states = {};
+      const std::uint8_t* narrow_blocks[kSha256MaxLanes] = {};
+      for (std::size_t k = 0; k < group; ++k) {
+        const std::size_t lane = busy[first + k];
+        for (std::size_t j = 0; j < 8; ++j) narrow_states.word[j][k] = states_.word[j][lane];
+        narrow_blocks[k] = blocks[lane];
+      }
+      narrow_.compress_lanes(narrow_states, narrow_blocks, count);
+      for (std::size_t k = 0; k < group; ++k) {
+        const std::size_t lane = busy[first + k];
+        for (std::size_t j = 0; j < 8; ++j) states_.word[j][lane] = narrow_states.word[j][k];
+      }
+    }
   }
 
   const Sha256MultiKernel& wide_;    // many messages

@@ -7,6 +7,7 @@
 // has seen them in CPUID and the operating system's YMM support
 // (cpu_features.cpp). On other targets, or without the flags, it reduces to
 // a stub that reports the kernel absent from this build.
+#include "brevimo/crypto.h"
 #include "engines/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
@@ -141,9 +142,33 @@ void Avx2CompressLanes(Sha256LaneWords& states, const std::uint8_t* const blocks
   CompressLanes<Avx2Lanes>(states, blocks, count);
 }
 
+// An iteration in the eight lanes takes as long as three or so on the
+// path's scalar kernel (sha256_x86_simd.cpp), whose rounds use the integer
+// units, with fewer operations and none of the spills of sixteen YMM
+// registers: up to three blocks go there, one after the other.
+constexpr std::size_t kMostBlocksOneAfterTheOther = 3;
+
 void Avx2Pbkdf2IterationsLanes(const HmacSha256Key& key, Sha256LaneWords& u, Sha256LaneWords& t,
                                std::size_t used, std::uint64_t count) {
-  Pbkdf2IterationsLanes<Avx2Lanes>(key, u, t, used, count);
+  const Sha256Kernel* scalar = Sha256X86SimdKernel();
+  if (used > kMostBlocksOneAfterTheOther || scalar == nullptr) {
+    return Pbkdf2IterationsLanes<Avx2Lanes>(key, u, t, used, count);
+  }
+  for (std::size_t lane = 0; lane < used; ++lane) {
+    std::uint32_t lane_u[8];
+    std::uint32_t lane_t[8];
+    for (std::size_t j = 0; j < 8; ++j) {
+      lane_u[j] = u.word[j][lane];
+      lane_t[j] = t.word[j][lane];
+    }
+    scalar->pbkdf2_iterations(key, lane_u, lane_t, count);
+    for (std::size_t j = 0; j < 8; ++j) {
+      u.word[j][lane] = lane_u[j];
+      t.word[j][lane] = lane_t[j];
+    }
+    secure_wipe(lane_u, sizeof(lane_u));
+    secure_wipe(lane_t, sizeof(lane_t));
+  }
 }
 
 const Sha256MultiKernel kAvx2MultiKernel = {Avx2Lanes::kLanes, Avx2CompressLanes,
