@@ -27,10 +27,10 @@ constexpr Sha256Path kPaths[] = {Sha256Path::kPortable, Sha256Path::kX86Simd,
 constexpr std::size_t kPathCount = std::size(kPaths);
 
 // Every path, slowest first for many messages at once. Measured on an AMD
-// EPYC of family 26 (SHA extensions and AVX-512), 16 messages of 64 KiB:
-// the sixteen lanes of AVX-512 take well under half the time of the two
-// interleaved SHA-extension streams, and eight lanes of AVX2 come close to
-// them (README, "Many messages"). ARMv8 has one multi-buffer kernel.
+// EPYC of family 26 (SHA extensions and AVX-512), 16 messages of 64 KiB in
+// one thread: the sixteen lanes of AVX-512 take 0.55 of the time of the
+// three interleaved SHA-extension streams, the eight lanes of AVX2 1.8
+// times it (README, "Many messages"). ARMv8 has one multi-buffer kernel.
 constexpr Sha256Path kMultiPaths[] = {Sha256Path::kPortable, Sha256Path::kX86Simd,
                                       Sha256Path::kShaExtensions, Sha256Path::kX86Avx512,
                                       Sha256Path::kArmv8};

@@ -139,8 +139,8 @@ const Sha256MultiKernel* Sha256Armv8MultiKernel();          // interleaved strea
 // BREVIMO_SHA256_PATH when it is available here, else the fastest available
 // one; or the path forced for testing. A path is available when this build
 // contains it, the CPU and the operating system report its instructions, and
-// both its kernels passed a known-answer self-check. The choice is made once per process,
-// at the first hash.
+// both its kernels passed a known-answer self-check. The choice is made once
+// per process, at the first hash.
 const Sha256Kernel& Sha256ActiveKernel();
 
 // Sha256ActiveMultiKernel returns the multi-buffer kernel that hashes many
@@ -153,8 +153,9 @@ const Sha256MultiKernel& Sha256ActiveMultiKernel();
 
 // Sha256ActiveChainsKernel returns the multi-buffer kernel of the path that
 // Sha256ActiveKernel belongs to: for a few chains at once, each waiting on
-// its own last result (the blocks of one PBKDF2 key), where the latency of a
-// chain, not the width of the kernel, sets the time.
+// its own last result (the blocks of one PBKDF2 key, the last messages of a
+// batch), where the latency of a chain, not the width of the kernel, sets
+// the time.
 const Sha256MultiKernel& Sha256ActiveChainsKernel();
 
 // Sha256Path names the compression paths, for tests and benchmarks.
@@ -180,10 +181,10 @@ Sha256Path Sha256ActivePath();
 // returns.
 Sha256Path Sha256ActiveMultiPath();
 
-// Sha256ForcePath makes every later hash, of one message or many, use |path| until
-// Sha256ClearForcedPath is called. For tests and benchmarks only: it is not
-// meant to change while another thread hashes. Returns false, changing
-// nothing, when |path| is not available here.
+// Sha256ForcePath makes every later hash, of one message or many, use
+// |path| until Sha256ClearForcedPath is called. For tests and benchmarks
+// only: it is not meant to change while another thread hashes. Returns
+// false, changing nothing, when |path| is not available here.
 bool Sha256ForcePath(Sha256Path path);
 void Sha256ClearForcedPath();
 
