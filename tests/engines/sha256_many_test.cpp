@@ -465,7 +465,7 @@ TEST(Sha256MultiKernelTest, EveryPathMatchesThePortableKernelLaneByLane) {
   };
   ForEachPath([&] {
     const internal::Sha256MultiKernel& kernel = internal::Sha256ActiveMultiKernel();
-    for (int round = 0; round < 24; ++round) {
+    for (std::size_t round = 0; round < 24; ++round) {
       const std::size_t count = round % 6;
       SCOPED_TRACE(testing::Message() << "round " << round << ", " << count << " blocks");
       internal::Sha256LaneWords states;
