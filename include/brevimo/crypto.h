@@ -131,11 +131,12 @@ class HmacSha256 {
 //
 // One message cannot be hashed faster than its chain of compressions, each
 // waiting for the one before. Independent messages can share the CPU: as
-// interleaved streams on the hash instructions (two on the x86 SHA
-// extensions and ARMv8), or one per lane of the vector registers (8 with
-// AVX2, 16 with AVX-512). The engines choose the kernel as for one message
-// (BREVIMO_SHA256_PATH names the path for both); every digest is the one
-// Sha256 or HmacSha256 gives for the same bytes.
+// interleaved streams on the hash instructions (three on the x86 SHA
+// extensions, two on ARMv8), or one per lane of the vector registers (8
+// with AVX2, 16 with AVX-512). The engines choose the kernel in the same
+// dispatch as for one message (BREVIMO_SHA256_PATH names the path for
+// both); every digest is the one Sha256 or HmacSha256 gives for the same
+// bytes.
 
 // sha256_many writes the SHA-256 digest of each of |count| messages,
 // messages[i] of lengths[i] bytes, to digests[i]. messages[i] may be null
