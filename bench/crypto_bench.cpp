@@ -6,12 +6,25 @@
 // PBKDF2 efficiency: twice the time of one block in bulk hashing over the
 // time of one PBKDF2 iteration (two compressions), 1.0 being the limit.
 //
+// The many-message rows (many_messages_bench.cpp) hash 16 x 64 KiB,
+// 1024 x 4 KiB and 16 x 64 B with the many-message API, in one thread;
+// OpenSSL's twin hashes the same messages one after another. Where
+// libipsec-mb is built in, its multi-buffer SHA-256 runs the same loads, and
+// a third table gives its time over ours for the manager whose CPU features
+// match the path's. A fourth gives, for each path, the time of PBKDF2 with a
+// 64-byte output (two blocks, derived in parallel lanes) over the 32-byte
+// one.
+//
 // The hash rows run once per compression path named by --sha256_paths=LIST
-// (names as BREVIMO_SHA256_PATH takes them, comma-separated; default: the
-// path chosen automatically), each row named after its path. Compare a path
-// only with an OpenSSL that uses the same CPU features: OpenSSL reads
+// (names as BREVIMO_SHA256_PATH takes them, comma-separated; default:
+// "auto"). For the one-message rows "auto" is the path chosen
+// automatically; for the many-message rows it is the two paths the dispatch
+// chooses between, the automatic many-message path and the automatic
+// one-message path. Each row is named after its path. Compare a path only
+// with an OpenSSL that uses the same CPU features: OpenSSL reads
 // OPENSSL_ia32cap when it starts, so the rows without the SHA extensions
-// come from a second process (scripts/run-bench runs both).
+// come from a second process (scripts/run-bench runs both), which also
+// passes --peer_sha_extensions=off to keep libipsec-mb off them.
 //
 // Without --benchmark_repetitions on the command line each benchmark runs 5
 // times, the repetitions of all benchmarks randomly interleaved (so a drift of
@@ -39,6 +52,7 @@
 #include "brevimo/secure_auth_engine.h"
 #include "engines/settings.h"
 #include "engines/sha256_internal.h"
+#include "many_messages_bench.h"
 
 namespace {
 
@@ -284,6 +298,8 @@ BENCHMARK(TotpOpenSsl)->Name("totp_verify_window_1/openssl");
 // that has both a bulk and a PBKDF2 row.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(bool peer_sha_extensions) : peer_sha_extensions_(peer_sha_extensions) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -314,7 +330,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::size_t kind_begin = name.find('/');
       if (kind_begin == std::string::npos) continue;
       const std::size_t kind_end = std::min(name.find('/', kind_begin + 1), name.size());
-      if (name.compare(kind_begin + 1, kind_end - kind_begin - 1, "openssl") == 0) continue;
+      const std::string kind = name.substr(kind_begin + 1, kind_end - kind_begin - 1);
+      if (kind == "openssl" || kind.compare(0, 8, "ipsec-mb") == 0) continue;
       const std::string twin = name.substr(0, kind_begin) + "/openssl" + name.substr(kind_end);
       const auto found = seconds_.find(twin);
       if (found == seconds_.end()) continue;
@@ -322,6 +339,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     Human(ours).c_str(), Human(found->second).c_str(), found->second / ours);
       out << line;
     }
+
+    PrintIpsecMbRatios(out);
+    PrintPbkdf2LengthRatios(out);
 
     std::snprintf(line, sizeof(line), "\n%-44s %12s %12s %8s\n",
                   "PBKDF2 efficiency (2 x block / iteration)", "2 x block", "iteration", "ratio");
@@ -347,6 +367,55 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // PrintIpsecMbRatios gives libipsec-mb's time over ours for every
+  // many-message row of a path that has a libipsec-mb manager with the same
+  // CPU features.
+  void PrintIpsecMbRatios(std::ostream& out) const {
+    char line[160];
+    bool header = false;
+    for (const auto& [name, ours] : seconds_) {
+      const std::size_t slash = name.find('/');
+      if (slash == std::string::npos || name.compare(0, 12, "sha256_many_") != 0) continue;
+      const char* peer = brevimo_bench::IpsecMbPeerOf(name.substr(slash + 1), peer_sha_extensions_);
+      if (peer == nullptr) continue;
+      const auto found = seconds_.find(name.substr(0, slash + 1) + peer);
+      if (found == seconds_.end()) continue;
+      if (!header) {
+        std::snprintf(line, sizeof(line), "\n%-44s %12s %12s %8s\n",
+                      "ratio (libipsec-mb time / ours)", "ours", "ipsec-mb", "ratio");
+        out << line;
+        header = true;
+      }
+      std::snprintf(line, sizeof(line), "%-44s %12s %12s %7.2fx  (%s)\n", name.c_str(),
+                    Human(ours).c_str(), Human(found->second).c_str(), found->second / ours, peer);
+      out << line;
+    }
+  }
+
+  // PrintPbkdf2LengthRatios gives, for each kind with both, the time of
+  // PBKDF2 with a 64-byte output over the time with a 32-byte one.
+  void PrintPbkdf2LengthRatios(std::ostream& out) const {
+    char line[160];
+    bool header = false;
+    const std::string prefix = "pbkdf2_100000_64B/";
+    for (const auto& [name, long_time] : seconds_) {
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string kind = name.substr(prefix.size());
+      const auto short_time = seconds_.find("pbkdf2_100000/" + kind);
+      if (short_time == seconds_.end()) continue;
+      if (!header) {
+        std::snprintf(line, sizeof(line), "\n%-44s %12s %12s %8s\n",
+                      "PBKDF2 64-byte / 32-byte output", "64 bytes", "32 bytes", "ratio");
+        out << line;
+        header = true;
+      }
+      std::snprintf(line, sizeof(line), "%-44s %12s %12s %8.3f\n", kind.c_str(),
+                    Human(long_time).c_str(), Human(short_time->second).c_str(),
+                    long_time / short_time->second);
+      out << line;
+    }
+  }
+
   // Human writes a time in seconds with a unit that keeps it readable.
   static std::string Human(double seconds) {
     char text[32];
@@ -360,20 +429,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return text;
   }
 
+  const bool peer_sha_extensions_;
   std::map<std::string, double> seconds_;  // CPU seconds per iteration, by run name
 };
 
+// Paths holds the paths the rows run on, each once, in the order named.
+struct Paths {
+  std::vector<internal::Sha256Path> one_message;
+  std::vector<internal::Sha256Path> many_messages;
+};
+
+void AddOnce(std::vector<internal::Sha256Path>& paths, internal::Sha256Path path) {
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+}
+
 // ParsePaths reads the value of --sha256_paths: "auto" is the path chosen
-// automatically (BREVIMO_SHA256_PATH included). False on an unknown name.
-bool ParsePaths(const std::string& list, std::vector<internal::Sha256Path>* paths) {
+// automatically (BREVIMO_SHA256_PATH included), for the many-message rows
+// both paths the dispatch chooses between. False on an unknown name.
+bool ParsePaths(const std::string& list, Paths* paths) {
   std::size_t begin = 0;
   while (begin <= list.size()) {
     const std::size_t end = std::min(list.find(',', begin), list.size());
     const std::string name = list.substr(begin, end - begin);
     if (name == "auto") {
-      paths->push_back(internal::Sha256ActivePath());
+      AddOnce(paths->one_message, internal::Sha256ActivePath());
+      AddOnce(paths->many_messages, internal::Sha256ActiveMultiPath());
+      AddOnce(paths->many_messages, internal::Sha256ActivePath());
     } else if (const auto path = internal::Sha256PathFromName(name)) {
-      paths->push_back(*path);
+      AddOnce(paths->one_message, *path);
+      AddOnce(paths->many_messages, *path);
     } else {
       std::fprintf(stderr, "unknown SHA-256 path \"%s\"\n", name.c_str());
       return false;
@@ -383,16 +467,35 @@ bool ParsePaths(const std::string& list, std::vector<internal::Sha256Path>* path
   return true;
 }
 
+std::string Names(const std::vector<internal::Sha256Path>& paths) {
+  std::string names;
+  for (const internal::Sha256Path path : paths) {
+    names += std::string(names.empty() ? "" : ",") + internal::Sha256PathName(path);
+  }
+  return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> args;
   std::string path_list = "auto";
+  bool peer_sha_extensions = true;
   bool repetitions_given = false;
   static constexpr char kPathsFlag[] = "--sha256_paths=";
+  static constexpr char kPeerFlag[] = "--peer_sha_extensions=";
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], kPathsFlag, sizeof(kPathsFlag) - 1) == 0) {
       path_list = argv[i] + sizeof(kPathsFlag) - 1;
+      continue;
+    }
+    if (std::strncmp(argv[i], kPeerFlag, sizeof(kPeerFlag) - 1) == 0) {
+      const std::string value = argv[i] + sizeof(kPeerFlag) - 1;
+      if (value != "on" && value != "off") {
+        std::fprintf(stderr, "--peer_sha_extensions takes on or off\n");
+        return 2;
+      }
+      peer_sha_extensions = value == "on";
       continue;
     }
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
@@ -409,23 +512,20 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
 
-  std::vector<internal::Sha256Path> paths;
+  Paths paths;
   if (!ParsePaths(path_list, &paths)) return 2;
-  std::string names;
-  for (const internal::Sha256Path path : paths) {
-    RegisterPathBenchmarks(path);
-    names += std::string(names.empty() ? "" : ",") + internal::Sha256PathName(path);
+  for (const internal::Sha256Path path : paths.one_message) RegisterPathBenchmarks(path);
+  for (const internal::Sha256Path path : paths.many_messages) {
+    brevimo_bench::RegisterManyMessageBenchmarks(path);
   }
-  std::string available;
-  for (const internal::Sha256Path path : internal::Sha256AvailablePaths()) {
-    available += std::string(available.empty() ? "" : ",") + internal::Sha256PathName(path);
-  }
+  brevimo_bench::RegisterManyMessagePeerBenchmarks(peer_sha_extensions);
 
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::AddCustomContext("sha256_paths_measured", names);
-  benchmark::AddCustomContext("sha256_paths_available", available);
-  RatioReporter reporter;
+  benchmark::AddCustomContext("sha256_paths_measured", Names(paths.one_message));
+  benchmark::AddCustomContext("sha256_many_paths_measured", Names(paths.many_messages));
+  benchmark::AddCustomContext("sha256_paths_available", Names(internal::Sha256AvailablePaths()));
+  RatioReporter reporter(peer_sha_extensions);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

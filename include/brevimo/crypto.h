@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace brevimo {
 namespace crypto {
@@ -123,6 +124,133 @@ class HmacSha256 {
  private:
   Sha256 inner_;            // resumed after the inner pad block
   std::uint32_t outer_[8];  // hash state after the outer pad block
+};
+
+// ---------------------------------------------------------------------------
+// Many messages at once
+//
+// One message cannot be hashed faster than its chain of compressions, each
+// waiting for the one before. Independent messages can share the CPU: as
+// interleaved streams on the hash instructions (three on the x86 SHA
+// extensions, two on ARMv8), or one per lane of the vector registers (8
+// with AVX2, 16 with AVX-512). The engines choose the kernel in the same
+// dispatch as for one message (BREVIMO_SHA256_PATH names the path for
+// both); every digest is the one Sha256 or HmacSha256 gives for the same
+// bytes.
+
+// sha256_many writes the SHA-256 digest of each of |count| messages,
+// messages[i] of lengths[i] bytes, to digests[i]. messages[i] may be null
+// when lengths[i] is 0.
+void sha256_many(const std::uint8_t* const* messages, const std::size_t* lengths, std::size_t count,
+                 Sha256Digest* digests);
+
+// hmac_sha256_many writes HMAC-SHA-256 under one key of each of |count|
+// messages to macs[i], as sha256_many does for digests. |key| may be null
+// when |key_length| is 0.
+void hmac_sha256_many(const std::uint8_t* key, std::size_t key_length,
+                      const std::uint8_t* const* messages, const std::size_t* lengths,
+                      std::size_t count, Sha256Digest* macs);
+
+// Sha256MultiBuffer hashes many messages at once, each given in pieces: a
+// job manager over the lanes of the multi-buffer kernel. Each message is
+// started on a free lane with a tag of the caller's choosing, fed piece by
+// piece (a file read chunk by chunk), and comes back as a Result with its
+// tag; its lane then takes the next message, so a short message never waits
+// for a long one. The pieces are read where they are, never copied beyond a
+// partial block: the caller keeps each piece unchanged until its lane asks
+// for more.
+//
+// A worker thread owns one object and, for example, one read buffer per
+// lane:
+//
+//   Sha256MultiBuffer hasher;
+//   Sha256MultiBuffer::Result done[Sha256MultiBuffer::kMaxLanes];
+//   while (files left or !hasher.idle()) {
+//     while (files left) {               // fill the free lanes
+//       std::optional<std::size_t> lane = hasher.start(next_file_index);
+//       if (!lane) break;
+//       read the file's first chunk into buffer[*lane];
+//       hasher.feed(*lane, buffer[*lane], size, at_end_of_file);
+//     }
+//     for (each lane) if (hasher.needs_data(lane)) {
+//       read that file's next chunk into buffer[lane];
+//       hasher.feed(lane, buffer[lane], size, at_end_of_file);
+//     }
+//     std::size_t n = hasher.run(done);   // done[0..n): {tag, digest}
+//   }
+//
+// A message that cannot be finished (a read error) is dropped with
+// abandon. The object belongs to one thread at a time and allocates nothing
+// on the heap; the destructor wipes every hash state and buffered byte.
+class Sha256MultiBuffer {
+ public:
+  // The most lanes of any kernel.
+  static constexpr std::size_t kMaxLanes = 16;
+
+  // Result is the digest (or MAC) of one message and the tag it was started
+  // with.
+  struct Result {
+    std::uint64_t tag;
+    Sha256Digest digest;
+  };
+
+  // Hashes every message with SHA-256.
+  Sha256MultiBuffer();
+  // MACs every message with HMAC-SHA-256 (RFC 2104) under |key|, any length:
+  // a key longer than the 64-byte block is hashed first. |key| may be null
+  // when |key_length| is 0.
+  Sha256MultiBuffer(const std::uint8_t* key, std::size_t key_length);
+  Sha256MultiBuffer(const Sha256MultiBuffer&) = delete;
+  Sha256MultiBuffer& operator=(const Sha256MultiBuffer&) = delete;
+  ~Sha256MultiBuffer();
+
+  // lanes returns how many messages are hashed at once, 1 to kMaxLanes: the
+  // width of the kernel chosen when the object was made. Lanes are numbered
+  // from 0.
+  std::size_t lanes() const;
+
+  // idle tells whether no message is started and unfinished.
+  bool idle() const;
+
+  // start begins a message tagged |tag| on a free lane and returns the lane,
+  // which then needs data; nothing, changing nothing, when every lane is
+  // busy.
+  std::optional<std::size_t> start(std::uint64_t tag);
+
+  // needs_data tells whether the message on |lane| waits for its next piece.
+  // False for a free lane or one out of range.
+  bool needs_data(std::size_t lane) const;
+
+  // feed gives the message on |lane| its next |length| bytes at |data|
+  // (any number, 0 included); |last| says they end it. The bytes are read
+  // later, by run, in place: they must stay valid and unchanged until
+  // needs_data(lane) is true again, or the message's Result has come back,
+  // or it is abandoned. Returns false, changing nothing, when the lane does
+  // not need data, or |data| is null with a |length| above 0.
+  bool feed(std::size_t lane, const std::uint8_t* data, std::size_t length, bool last);
+
+  // run hashes the pieces given, all lanes at once, until at least one
+  // message ends or needs more data, or no lane has data to hash. It writes
+  // the messages that ended to results[0..n) and returns n; their lanes are
+  // free again. REQUIRES: |results| has room for lanes() entries.
+  std::size_t run(Result* results);
+
+  // abandon drops the message on |lane| (its pieces are no longer read) and
+  // frees the lane; no Result comes back for it. Returns false when the lane
+  // is free or out of range.
+  bool abandon(std::size_t lane);
+
+ private:
+  friend void sha256_many(const std::uint8_t* const*, const std::size_t*, std::size_t,
+                          Sha256Digest*);
+  friend void hmac_sha256_many(const std::uint8_t*, std::size_t, const std::uint8_t* const*,
+                               const std::size_t*, std::size_t, Sha256Digest*);
+
+  // The engines' job manager lives here, in place (sha256_multibuffer.cpp
+  // checks that it fits): no heap, and this header needs none of the
+  // private ones.
+  static constexpr std::size_t kContextSize = 4096;
+  alignas(8) unsigned char context_[kContextSize];
 };
 
 // SHA-1 (FIPS 180-4) and HMAC-SHA-1 (RFC 2104), portable code only. SHA-1 is

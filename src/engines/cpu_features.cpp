@@ -46,6 +46,7 @@ constexpr std::uint32_t kLeaf7EbxAvx2 = 1u << 5;
 constexpr std::uint32_t kLeaf7EbxBmi2 = 1u << 8;
 constexpr std::uint32_t kLeaf7EbxAvx512f = 1u << 16;
 constexpr std::uint32_t kLeaf7EbxSha = 1u << 29;
+constexpr std::uint32_t kLeaf7EbxAvx512bw = 1u << 30;
 constexpr std::uint32_t kLeaf7EbxAvx512vl = 1u << 31;
 // XCR0: the operating system saves the XMM (bit 1) and YMM (bit 2) state,
 // and for AVX-512 the opmask (bit 5) and upper ZMM (bits 6 and 7) state.
@@ -111,6 +112,7 @@ CpuFeatures Detect() {
   // AVX-512 state (Intel SDM, volume 1, 15.2).
   features.x86_avx512vl = features.x86_avx2_bmi2 && has7(kLeaf7EbxAvx512f) &&
                           has7(kLeaf7EbxAvx512vl) && (xcr0 & kXcr0Avx512State) == kXcr0Avx512State;
+  features.x86_avx512bw = features.x86_avx512vl && has7(kLeaf7EbxAvx512bw);
   return features;
 }
 

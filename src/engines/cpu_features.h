@@ -19,6 +19,9 @@ struct CpuFeatures {
   // x86: all of the above, with AVX-512F and AVX-512VL and the operating
   // system saving the AVX-512 state.
   bool x86_avx512vl = false;
+  // x86: AVX-512BW (byte and word instructions) as well, for the byte
+  // shuffle of the 16-lane kernel.
+  bool x86_avx512bw = false;
   // ARMv8: the SHA-256 instructions of the cryptographic extension.
   bool arm_sha256 = false;
 };

@@ -13,14 +13,12 @@
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__) && \
     (defined(__ARM_FEATURE_SHA2) || defined(__ARM_FEATURE_CRYPTO))
 #define BREVIMO_SHA256_ARMV8 1
-#include <arm_neon.h>
 #elif defined(_MSC_VER) && !defined(__clang__) && defined(_M_ARM64)
 #define BREVIMO_SHA256_ARMV8 1
-#include <arm64_neon.h>
 #endif
 
 #if defined(BREVIMO_SHA256_ARMV8)
-#include <utility>
+#include "engines/sha256_armv8_rounds.inc"
 #endif
 
 namespace brevimo {
@@ -30,52 +28,6 @@ namespace internal {
 #if defined(BREVIMO_SHA256_ARMV8)
 
 namespace {
-
-// The state lives in two registers, ABCD and EFGH (lane 0 first), which is
-// also the order of the words in memory: no shuffling on load or store.
-struct State {
-  uint32x4_t abcd;
-  uint32x4_t efgh;
-};
-
-BREVIMO_SHA256_INLINE State LoadState(const std::uint32_t state[8]) {
-  return {vld1q_u32(state), vld1q_u32(state + 4)};
-}
-
-BREVIMO_SHA256_INLINE void StoreState(State s, std::uint32_t state[8]) {
-  vst1q_u32(state, s.abcd);
-  vst1q_u32(state + 4, s.efgh);
-}
-
-// FourRounds runs rounds 4Q to 4Q+3 on the schedule words w[Q % 4] and, for
-// the first twelve groups, replaces them with the words sixteen rounds on.
-template <std::size_t Q>
-BREVIMO_SHA256_INLINE void FourRounds(State& s, uint32x4_t (&w)[4]) {
-  const uint32x4_t wk = vaddq_u32(w[Q % 4], vld1q_u32(&K[4 * Q]));
-  if constexpr (Q < 12) {
-    // W[t..t+3]: W[t-16..] plus sigma0 of W[t-15..] by SHA256SU0, then
-    // W[t-7..] and sigma1 of W[t-2..] by SHA256SU1.
-    w[Q % 4] =
-        vsha256su1q_u32(vsha256su0q_u32(w[Q % 4], w[(Q + 1) % 4]), w[(Q + 2) % 4], w[(Q + 3) % 4]);
-  }
-  const uint32x4_t abcd = s.abcd;
-  s.abcd = vsha256hq_u32(s.abcd, s.efgh, wk);
-  s.efgh = vsha256h2q_u32(s.efgh, abcd, wk);
-}
-
-template <std::size_t... Q>
-BREVIMO_SHA256_INLINE void SixtyFourRounds(State& s, uint32x4_t (&w)[4],
-                                           std::index_sequence<Q...>) {
-  (FourRounds<Q>(s, w), ...);
-}
-
-// Compress runs one block (FIPS 180-4, 6.2.2) on the message words in |w|.
-BREVIMO_SHA256_INLINE void Compress(State& s, uint32x4_t (&w)[4]) {
-  const State in = s;
-  SixtyFourRounds(s, w, std::make_index_sequence<16>{});
-  s.abcd = vaddq_u32(s.abcd, in.abcd);
-  s.efgh = vaddq_u32(s.efgh, in.efgh);
-}
 
 void Armv8CompressBlocks(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count) {
   if (count == 0) return;

@@ -1,9 +1,11 @@
-// The one place that chooses the SHA-256 compression. A hardware path is
-// used only when this build contains it, the CPU and the operating system
-// report its instructions, and it reproduces known answers; the fastest such
-// path wins unless BREVIMO_SHA256_PATH names another available one. The
-// portable code is always there as the fallback. Every hash in the engines
-// goes through Sha256ActiveKernel.
+// The one place that chooses the SHA-256 compression, for one message and
+// for many at once. A hardware path is used only when this build contains
+// it, the CPU and the operating system report its instructions, and both its
+// kernels (single-stream and multi-buffer) reproduce known answers; the
+// fastest such path wins unless BREVIMO_SHA256_PATH names another available
+// one, which then serves both. The portable code is always there as the
+// fallback. Every hash in the engines goes through Sha256ActiveKernel,
+// Sha256ActiveMultiKernel or Sha256ActiveChainsKernel.
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -18,11 +20,21 @@ namespace crypto {
 namespace internal {
 namespace {
 
-// Every path, slowest first.
+// Every path, slowest first for one message.
 constexpr Sha256Path kPaths[] = {Sha256Path::kPortable, Sha256Path::kX86Simd,
                                  Sha256Path::kX86Avx512, Sha256Path::kShaExtensions,
                                  Sha256Path::kArmv8};
 constexpr std::size_t kPathCount = std::size(kPaths);
+
+// Every path, slowest first for many messages at once. Measured on an AMD
+// EPYC of family 26 (SHA extensions and AVX-512), 16 messages of 64 KiB in
+// one thread: the sixteen lanes of AVX-512 take 0.58 of the time of the
+// three interleaved SHA-extension streams, the eight lanes of AVX2 1.7
+// times it (README, "Many messages"). ARMv8 has one multi-buffer kernel.
+constexpr Sha256Path kMultiPaths[] = {Sha256Path::kPortable, Sha256Path::kX86Simd,
+                                      Sha256Path::kShaExtensions, Sha256Path::kX86Avx512,
+                                      Sha256Path::kArmv8};
+static_assert(std::size(kMultiPaths) == kPathCount, "every path has a place in both orders");
 
 // "abc" padded to one block, and its digest. See FIPS 180-4 examples
 // (NIST CSRC, SHA256.pdf).
@@ -91,66 +103,190 @@ bool PassesSelfCheck(const Sha256Kernel& kernel) {
   return CompressesAbc(kernel) && CompressesTwoBlocks(kernel) && DerivesPbkdf2(kernel);
 }
 
-const Sha256Kernel* IfUsable(bool cpu_reports, const Sha256Kernel* kernel) {
-  if (!cpu_reports || kernel == nullptr || !PassesSelfCheck(*kernel)) return nullptr;
-  return kernel;
+// The multi-buffer kernels: every lane hashes its own two-block message,
+// the 448-bit message above with its first byte made 'a' + lane, so that
+// lane 0 has the known digest and a kernel that mixes lanes up fails; the
+// other lanes are checked against the portable kernel. Then again with every
+// odd lane idle, whose state must be left as it was.
+bool CompressesLanes(const Sha256MultiKernel& kernel, bool odd_lanes_idle) {
+  std::uint8_t blocks[kSha256MaxLanes][128] = {};
+  const std::uint8_t* pointers[kSha256MaxLanes] = {};
+  Sha256LaneWords states = {};
+  std::uint32_t expected[kSha256MaxLanes][8];
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+    std::uint8_t* block = blocks[lane];
+    for (std::size_t i = 0; i < 56; ++i) block[i] = static_cast<std::uint8_t>(kTwoBlockMessage[i]);
+    block[0] = static_cast<std::uint8_t>('a' + lane);
+    block[56] = 0x80;
+    block[126] = 0x01;  // 448 bits = 0x01c0, big-endian at the end
+    block[127] = 0xc0;
+    const bool idle = odd_lanes_idle && lane % 2 == 1;
+    pointers[lane] = idle ? nullptr : block;
+    std::memcpy(expected[lane], kSha256InitialHash, sizeof(expected[lane]));
+    for (std::size_t j = 0; j < 8; ++j) states.word[j][lane] = expected[lane][j];
+    if (!idle) kSha256PortableKernel.compress_blocks(expected[lane], block, 2);
+  }
+  kernel.compress_lanes(states, pointers, 2);
+  if (std::memcmp(expected[0], kTwoBlockDigest, sizeof(kTwoBlockDigest)) != 0) return false;
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+    for (std::size_t j = 0; j < 8; ++j) {
+      if (states.word[j][lane] != expected[lane][j]) return false;
+    }
+  }
+  return true;
 }
 
-// The kernel of every available path, by path; nullptr where unavailable.
+// The PBKDF2 loop on every lane: lane 0 runs the second iteration of the
+// RFC 7914 vector above, each other lane from a U1 that differs in one
+// word, checked against the portable kernel.
+bool DerivesPbkdf2InLanes(const Sha256MultiKernel& kernel) {
+  const HmacSha256Key key = PrepareHmacSha256Key(
+      kSha256PortableKernel, reinterpret_cast<const std::uint8_t*>(kPbkdf2Password),
+      sizeof(kPbkdf2Password) - 1);
+  std::uint8_t block[kSha256BlockSize] = {};
+  std::memcpy(block, kPbkdf2SaltAndIndex, sizeof(kPbkdf2SaltAndIndex));
+  block[sizeof(kPbkdf2SaltAndIndex)] = 0x80;
+  block[62] = 0x02;  // (64 + 8) bytes = 576 bits = 0x0240
+  block[63] = 0x40;
+  std::uint32_t inner[8];
+  std::memcpy(inner, key.inner, sizeof(inner));
+  kSha256PortableKernel.compress_blocks(inner, block, 1);
+  std::uint32_t first_u[8];
+  FinishHmacSha256(kSha256PortableKernel, key, inner, first_u);
+
+  Sha256LaneWords u = {};
+  Sha256LaneWords t = {};
+  std::uint32_t expected[kSha256MaxLanes][8];
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+    std::uint32_t lane_u[8];
+    std::memcpy(lane_u, first_u, sizeof(lane_u));
+    lane_u[lane % 8] ^= static_cast<std::uint32_t>(lane);
+    std::memcpy(expected[lane], lane_u, sizeof(lane_u));
+    for (std::size_t j = 0; j < 8; ++j) u.word[j][lane] = t.word[j][lane] = lane_u[j];
+    kSha256PortableKernel.pbkdf2_iterations(key, lane_u, expected[lane], 1);
+  }
+  kernel.pbkdf2_iterations_lanes(key, u, t, kernel.lanes, 1);
+  if (std::memcmp(expected[0], kPbkdf2Derived, sizeof(kPbkdf2Derived)) != 0) return false;
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+    for (std::size_t j = 0; j < 8; ++j) {
+      if (t.word[j][lane] != expected[lane][j]) return false;
+    }
+  }
+  return true;
+}
+
+bool PassesSelfCheck(const Sha256MultiKernel& kernel) {
+  return kernel.lanes >= 1 && kernel.lanes <= kSha256MaxLanes && CompressesLanes(kernel, false) &&
+         CompressesLanes(kernel, true) && DerivesPbkdf2InLanes(kernel);
+}
+
+// The kernels of one path; both null where the path is unavailable.
+struct PathKernels {
+  const Sha256Kernel* single = nullptr;
+  const Sha256MultiKernel* multi = nullptr;
+};
+
+PathKernels IfUsable(bool cpu_reports, const Sha256Kernel* single, const Sha256MultiKernel* multi) {
+  if (!cpu_reports || single == nullptr || multi == nullptr || !PassesSelfCheck(*single) ||
+      !PassesSelfCheck(*multi)) {
+    return {};
+  }
+  return {single, multi};
+}
+
+// The kernels of every available path, by path.
 struct AvailableKernels {
-  const Sha256Kernel* by_path[kPathCount] = {};
+  PathKernels by_path[kPathCount] = {};
 };
 
 AvailableKernels FindAvailableKernels() {
   const CpuFeatures& cpu = GetCpuFeatures();
   AvailableKernels found;
-  found.by_path[static_cast<std::size_t>(Sha256Path::kPortable)] = &kSha256PortableKernel;
+  found.by_path[static_cast<std::size_t>(Sha256Path::kPortable)] = {&kSha256PortableKernel,
+                                                                    &kSha256PortableMultiKernel};
   found.by_path[static_cast<std::size_t>(Sha256Path::kX86Simd)] =
-      IfUsable(cpu.x86_avx2_bmi2, Sha256X86SimdKernel());
-  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Avx512)] =
-      IfUsable(cpu.x86_avx512vl, Sha256X86Avx512Kernel());
+      IfUsable(cpu.x86_avx2_bmi2, Sha256X86SimdKernel(), Sha256X86SimdMultiKernel());
+  // The 16-lane kernel swaps bytes with the AVX-512BW byte shuffle; every
+  // CPU with AVX-512VL has it.
+  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Avx512)] = IfUsable(
+      cpu.x86_avx512vl && cpu.x86_avx512bw, Sha256X86Avx512Kernel(), Sha256X86Avx512MultiKernel());
   found.by_path[static_cast<std::size_t>(Sha256Path::kShaExtensions)] =
-      IfUsable(cpu.x86_sha, Sha256ShaExtensionsKernel());
+      IfUsable(cpu.x86_sha, Sha256ShaExtensionsKernel(), Sha256ShaExtensionsMultiKernel());
   found.by_path[static_cast<std::size_t>(Sha256Path::kArmv8)] =
-      IfUsable(cpu.arm_sha256, Sha256Armv8Kernel());
+      IfUsable(cpu.arm_sha256, Sha256Armv8Kernel(), Sha256Armv8MultiKernel());
   return found;
 }
 
-// KernelOf returns the kernel of |path|, or nullptr when it is unavailable.
-// Decided once, on first use.
-const Sha256Kernel* KernelOf(Sha256Path path) {
+// KernelsOf returns the kernels of |path|, both null when it is
+// unavailable. Decided once, on first use.
+const PathKernels& KernelsOf(Sha256Path path) {
   static const AvailableKernels available = FindAvailableKernels();
+  static const PathKernels none;
   const auto index = static_cast<std::size_t>(path);
-  return index < kPathCount ? available.by_path[index] : nullptr;
+  return index < kPathCount ? available.by_path[index] : none;
 }
 
-const Sha256Kernel& ChooseKernel() {
+// ChoosePath returns the path named by BREVIMO_SHA256_PATH when it is
+// available, else the last available one of |order|.
+template <std::size_t N>
+Sha256Path ChoosePath(const Sha256Path (&order)[N]) {
   if (const std::optional<Sha256Path> named = Sha256PathFromName(settings::RequestedSha256Path())) {
-    if (const Sha256Kernel* kernel = KernelOf(*named)) return *kernel;
+    if (KernelsOf(*named).single != nullptr) return *named;
   }
-  for (std::size_t i = kPathCount; i-- > 0;) {
-    if (const Sha256Kernel* kernel = KernelOf(kPaths[i])) return *kernel;
+  for (std::size_t i = N; i-- > 0;) {
+    if (KernelsOf(order[i]).single != nullptr) return order[i];
   }
-  return kSha256PortableKernel;  // not reached: the portable path is always there
+  return Sha256Path::kPortable;  // not reached: the portable path is always there
 }
 
-// The kernel used when no path is forced; decided once, at the first hash.
-const Sha256Kernel& ChosenKernel() {
-  static const Sha256Kernel& kernel = ChooseKernel();
+// The paths used when none is forced, and their kernels; decided once, at
+// the first hash.
+Sha256Path ChosenPath() {
+  static const Sha256Path path = ChoosePath(kPaths);
+  return path;
+}
+
+Sha256Path ChosenMultiPath() {
+  static const Sha256Path path = ChoosePath(kMultiPaths);
+  return path;
+}
+
+const PathKernels& ChosenKernels() {
+  static const PathKernels& kernels = KernelsOf(ChosenPath());
+  return kernels;
+}
+
+const Sha256MultiKernel& ChosenMultiKernel() {
+  static const Sha256MultiKernel& kernel = *KernelsOf(ChosenMultiPath()).multi;
   return kernel;
 }
 
-// A path forced by a test or benchmark, else nullptr. Constant-initialised,
-// so it is valid even for hashes made during static initialisation.
-std::atomic<const Sha256Kernel*> g_forced_kernel{nullptr};
+// The kernels of a path forced by a test or benchmark, else nullptr.
+// Constant-initialised, so it is valid even for hashes made during static
+// initialisation.
+std::atomic<const PathKernels*> g_forced_kernels{nullptr};
 
 }  // namespace
 
 const Sha256Kernel& Sha256ActiveKernel() {
-  if (const Sha256Kernel* forced = g_forced_kernel.load(std::memory_order_relaxed)) {
-    return *forced;
+  if (const PathKernels* forced = g_forced_kernels.load(std::memory_order_relaxed)) {
+    return *forced->single;
   }
-  return ChosenKernel();
+  return *ChosenKernels().single;
+}
+
+const Sha256MultiKernel& Sha256ActiveMultiKernel() {
+  if (const PathKernels* forced = g_forced_kernels.load(std::memory_order_relaxed)) {
+    return *forced->multi;
+  }
+  return ChosenMultiKernel();
+}
+
+const Sha256MultiKernel& Sha256ActiveChainsKernel() {
+  if (const PathKernels* forced = g_forced_kernels.load(std::memory_order_relaxed)) {
+    return *forced->multi;
+  }
+  return *ChosenKernels().multi;
 }
 
 const char* Sha256PathName(Sha256Path path) {
@@ -179,7 +315,7 @@ std::optional<Sha256Path> Sha256PathFromName(std::string_view name) {
 std::vector<Sha256Path> Sha256AvailablePaths() {
   std::vector<Sha256Path> paths;
   for (const Sha256Path path : kPaths) {
-    if (KernelOf(path) != nullptr) paths.push_back(path);
+    if (KernelsOf(path).single != nullptr) paths.push_back(path);
   }
   return paths;
 }
@@ -187,19 +323,27 @@ std::vector<Sha256Path> Sha256AvailablePaths() {
 Sha256Path Sha256ActivePath() {
   const Sha256Kernel* active = &Sha256ActiveKernel();
   for (const Sha256Path path : kPaths) {
-    if (KernelOf(path) == active) return path;
+    if (KernelsOf(path).single == active) return path;
+  }
+  return Sha256Path::kPortable;  // not reached: the active kernel is one of them
+}
+
+Sha256Path Sha256ActiveMultiPath() {
+  const Sha256MultiKernel* active = &Sha256ActiveMultiKernel();
+  for (const Sha256Path path : kPaths) {
+    if (KernelsOf(path).multi == active) return path;
   }
   return Sha256Path::kPortable;  // not reached: the active kernel is one of them
 }
 
 bool Sha256ForcePath(Sha256Path path) {
-  const Sha256Kernel* kernel = KernelOf(path);
-  if (kernel == nullptr) return false;
-  g_forced_kernel.store(kernel, std::memory_order_relaxed);
+  const PathKernels& kernels = KernelsOf(path);
+  if (kernels.single == nullptr) return false;
+  g_forced_kernels.store(&kernels, std::memory_order_relaxed);
   return true;
 }
 
-void Sha256ClearForcedPath() { g_forced_kernel.store(nullptr, std::memory_order_relaxed); }
+void Sha256ClearForcedPath() { g_forced_kernels.store(nullptr, std::memory_order_relaxed); }
 
 }  // namespace internal
 }  // namespace crypto

@@ -1,7 +1,8 @@
 // Internals of the SHA-256 engine: the round constants, the compression
 // kernels (portable, x86 SHA extensions, x86 SIMD message schedule, ARMv8
-// SHA-2 instructions) behind one dispatch point, and a small incremental
-// hasher that HMAC and PBKDF2 resume from a midstate.
+// SHA-2 instructions), each with a multi-buffer twin for many messages at
+// once, behind one dispatch point, and a small incremental hasher that HMAC
+// and PBKDF2 resume from a midstate.
 //
 // The kernel files compiled for a CPU feature include this header: keep it to
 // declarations and constant data, so that no inline function is ever emitted
@@ -77,8 +78,47 @@ struct Sha256Kernel {
                             std::uint64_t count);
 };
 
+// The most lanes any multi-buffer kernel has.
+inline constexpr std::size_t kSha256MaxLanes = 16;
+
+// Sha256LaneWords holds eight words for every lane, word-major: word[j][i]
+// is word j of lane i, so that a vector kernel loads one word of all its
+// lanes at once. Hash states are H0..H7 as host integers.
+struct Sha256LaneWords {
+  std::uint32_t word[8][kSha256MaxLanes];
+};
+
+// Sha256MultiKernel is one implementation of the SHA-256 compression for
+// several independent messages at once: in the lanes of vector registers, or
+// as interleaved streams that keep the hash instructions busy while each
+// stream waits for its last result.
+struct Sha256MultiKernel {
+  // lanes is how many messages it hashes at once: 1 to kSha256MaxLanes.
+  std::size_t lanes;
+
+  // compress_lanes runs |count| whole 64-byte blocks on every lane i below
+  // |lanes| whose blocks[i] is not null: the blocks at blocks[i] (message
+  // bytes, big-endian words, any alignment) over the state of lane i in
+  // |states|. A lane whose pointer is null is idle, and its state is left as
+  // it is. All pointers may be null.
+  void (*compress_lanes)(Sha256LaneWords& states, const std::uint8_t* const blocks[],
+                         std::size_t count);
+
+  // pbkdf2_iterations_lanes runs |count| iterations of the PBKDF2 loop after
+  // the first (as Sha256Kernel::pbkdf2_iterations) on lanes 0 to |used| - 1,
+  // all under |key|: each lane an independent block of one derived key.
+  // REQUIRES: 1 <= used <= lanes. The words of lanes from |used| on may be
+  // overwritten.
+  void (*pbkdf2_iterations_lanes)(const HmacSha256Key& key, Sha256LaneWords& u, Sha256LaneWords& t,
+                                  std::size_t used, std::uint64_t count);
+};
+
 // The portable FIPS 180-4 compression (sha256.cpp). Always available.
 extern const Sha256Kernel kSha256PortableKernel;
+
+// The portable kernel as a multi-buffer kernel of one lane
+// (sha256_portable_multibuffer.cpp). Always available.
+extern const Sha256MultiKernel kSha256PortableMultiKernel;
 
 // Each returns its kernel when this build contains it, else nullptr (always
 // so on other targets, or without the compiler flags for its file). None
@@ -89,13 +129,34 @@ const Sha256Kernel* Sha256X86SimdKernel();        // x86 AVX2 schedule, BMI2 rou
 const Sha256Kernel* Sha256X86Avx512Kernel();      // the same, AVX-512VL schedule
 const Sha256Kernel* Sha256Armv8Kernel();          // ARMv8 SHA-2 instructions
 
+// The multi-buffer kernel of each path, under the same terms.
+const Sha256MultiKernel* Sha256ShaExtensionsMultiKernel();  // interleaved streams
+const Sha256MultiKernel* Sha256X86SimdMultiKernel();        // 8 lanes of AVX2
+const Sha256MultiKernel* Sha256X86Avx512MultiKernel();      // 16 lanes of AVX-512
+const Sha256MultiKernel* Sha256Armv8MultiKernel();          // interleaved streams
+
 // Sha256ActiveKernel returns the kernel every hash uses: the path named by
 // BREVIMO_SHA256_PATH when it is available here, else the fastest available
 // one; or the path forced for testing. A path is available when this build
 // contains it, the CPU and the operating system report its instructions, and
-// it passed a known-answer self-check. The choice is made once per process,
-// at the first hash.
+// both its kernels passed a known-answer self-check. The choice is made once
+// per process, at the first hash.
 const Sha256Kernel& Sha256ActiveKernel();
+
+// Sha256ActiveMultiKernel returns the multi-buffer kernel that hashes many
+// messages at once: the path named by BREVIMO_SHA256_PATH (or forced) when
+// it is available, as for Sha256ActiveKernel, else the available path whose
+// multi-buffer kernel has the highest throughput. That need not be the path
+// of Sha256ActiveKernel: many messages are a matter of width, one message of
+// the latency of its chain.
+const Sha256MultiKernel& Sha256ActiveMultiKernel();
+
+// Sha256ActiveChainsKernel returns the multi-buffer kernel of the path that
+// Sha256ActiveKernel belongs to: for a few chains at once, each waiting on
+// its own last result (the blocks of one PBKDF2 key, the last messages of a
+// batch), where the latency of a chain, not the width of the kernel, sets
+// the time.
+const Sha256MultiKernel& Sha256ActiveChainsKernel();
 
 // Sha256Path names the compression paths, for tests and benchmarks.
 enum class Sha256Path { kPortable, kX86Simd, kX86Avx512, kShaExtensions, kArmv8 };
@@ -116,10 +177,14 @@ std::vector<Sha256Path> Sha256AvailablePaths();
 // Sha256ActivePath names the path Sha256ActiveKernel currently returns.
 Sha256Path Sha256ActivePath();
 
-// Sha256ForcePath makes every later hash use |path| until
-// Sha256ClearForcedPath is called. For tests and benchmarks only: it is not
-// meant to change while another thread hashes. Returns false, changing
-// nothing, when |path| is not available here.
+// Sha256ActiveMultiPath names the path Sha256ActiveMultiKernel currently
+// returns.
+Sha256Path Sha256ActiveMultiPath();
+
+// Sha256ForcePath makes every later hash, of one message or many, use
+// |path| until Sha256ClearForcedPath is called. For tests and benchmarks
+// only: it is not meant to change while another thread hashes. Returns
+// false, changing nothing, when |path| is not available here.
 bool Sha256ForcePath(Sha256Path path);
 void Sha256ClearForcedPath();
 
