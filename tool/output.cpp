@@ -1,14 +1,10 @@
-// Standard output, standard error and output files of the tool.
+// Standard output and standard error of the tool.
 #include "output.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <system_error>
-
-#include "platform.h"
 
 namespace brevimo_tool {
 
@@ -39,23 +35,6 @@ ExitStatus UsageError(std::string_view command, std::string_view message) {
   text += " --help')";
   ReportError(text);
   return ExitStatus::kBadInput;
-}
-
-bool WriteFile(const std::string& name, std::string_view bytes, std::string& error) {
-  errno = 0;
-  std::FILE* file = OpenFile(name, "wb");
-  if (file == nullptr) {
-    error = name + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;  // the last data may only fail here
-  if (!written || !closed) {
-    error = name + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
-    RemoveFile(name);
-    return false;
-  }
-  return true;
 }
 
 std::string ToHex(const std::uint8_t* data, std::size_t length) {

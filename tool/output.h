@@ -1,6 +1,5 @@
 // Writing the tool's output: results on standard output, messages on
-// standard error prefixed with the program's name ("brevimo: "), and output
-// files.
+// standard error prefixed with the program's name ("brevimo: ").
 #ifndef BREVIMO_TOOL_OUTPUT_H_
 #define BREVIMO_TOOL_OUTPUT_H_
 
@@ -30,10 +29,6 @@ void SetProgramName(const char* name);
 // UsageError reports a usage error of |command| ("brevimo otp code"),
 // pointing to its help, and returns ExitStatus::kBadInput.
 ExitStatus UsageError(std::string_view command, std::string_view message);
-
-// WriteFile replaces the file |name| with |bytes|. On failure it removes
-// what it may have written and sets |error| to "<name>: <reason>".
-bool WriteFile(const std::string& name, std::string_view bytes, std::string& error);
 
 // ToHex returns |length| bytes as lower-case hexadecimal.
 std::string ToHex(const std::uint8_t* data, std::size_t length);

@@ -1,6 +1,7 @@
 // Byte-level hash primitives of the Brevimo engines: SHA-256 (FIPS 180-4),
-// one-shot and incremental, HMAC-SHA-256 (RFC 2104), PBKDF2-HMAC-SHA-256
-// (RFC 8018), and SHA-1 with HMAC-SHA-1 for the standard one-time codes.
+// one-shot, incremental and for many messages at once, HMAC-SHA-256
+// (RFC 2104), PBKDF2-HMAC-SHA-256 (RFC 8018), and SHA-1 and SHA-512 with
+// their HMACs for the standard one-time codes.
 //
 // All functions are pure, allocate nothing on the heap and may run on any
 // number of threads at once; an incremental object belongs to one thread at a

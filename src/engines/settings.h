@@ -22,10 +22,11 @@ bool SessionSigningKeyIsDefault();
 // non-empty, else the built-in default (16 Base32 characters).
 std::string TotpSecret();
 
-// RequestedSha256Path is BREVIMO_SHA256_PATH, the SHA-256 compression path asked for
-// ("portable", "sha-extensions", "x86-simd" or "armv8"; for diagnosis and
-// benchmarks), or "" when unset. The hash dispatch reads it once, at the
-// first hash, and ignores a name that is unknown or unavailable here.
+// RequestedSha256Path is BREVIMO_SHA256_PATH, the SHA-256 compression path
+// asked for ("portable", "sha-extensions", "x86-simd", "x86-avx512" or
+// "armv8"; for diagnosis and benchmarks), or "" when unset. The hash
+// dispatch reads it once, at the first hash, for one message and for many,
+// and ignores a name that is unknown or unavailable here.
 std::string RequestedSha256Path();
 
 }  // namespace settings

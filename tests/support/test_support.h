@@ -165,26 +165,20 @@ inline bool MakeFifo(const std::string& path) {
 #endif
 }
 
-// FileModesAndLinks tells whether files here carry POSIX permission bits
-// and a test can make symbolic links: not on Windows.
-inline bool FileModesAndLinks() {
-#if defined(_WIN32)
-  return false;
-#else
-  return true;
-#endif
-}
-
 // ---------------------------------------------------------------------------
 // Owners, permission bits and other accounts
 // ---------------------------------------------------------------------------
 
 // Whether files have an owner, a group and permission bits that bind their
 // owner too (POSIX). Windows files have ACLs and a read-only attribute.
+// Whether a test can make symbolic links as any user may (POSIX); Windows
+// links need a privilege and behave otherwise.
 #if defined(_WIN32)
 inline constexpr bool kHasOwnersAndModes = false;
+inline constexpr bool kHasSymbolicLinks = false;
 #else
 inline constexpr bool kHasOwnersAndModes = true;
+inline constexpr bool kHasSymbolicLinks = true;
 #endif
 
 // FileOwner is a file's owner and group, or the account a process runs as.

@@ -43,7 +43,7 @@ class OtpEnrolmentTest : public ToolTest {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(Path(name), error);
     EXPECT_TRUE(fs::is_regular_file(status)) << name;
-    if (!brevimo_test::FileModesAndLinks()) return;
+    if (!brevimo_test::kHasOwnersAndModes) return;
     EXPECT_EQ(status.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
         << name;
   }
@@ -99,7 +99,7 @@ TEST_F(OtpEnrolmentTest, SecretFilesAreNewAndTheirOwnersAlone) {
 
   // --force replaces them, in one step, still for the owner alone.
   ASSERT_TRUE(brevimo_test::WriteFile(Path("old.secret"), "old\n"));
-  if (brevimo_test::FileModesAndLinks()) {
+  if (brevimo_test::kHasOwnersAndModes) {
     fs::permissions(Path("old.secret"), fs::perms::all);  // readable by everyone before
   }
   const ProcessResult forced = Run(Concat(kNew, {"--secret-file", "dir.secret", "--force"}));
@@ -113,7 +113,7 @@ TEST_F(OtpEnrolmentTest, SecretFilesAreNewAndTheirOwnersAlone) {
 }
 
 TEST_F(OtpEnrolmentTest, LinksAreNeverWrittenThrough) {
-  if (!brevimo_test::FileModesAndLinks()) GTEST_SKIP() << "no symbolic links to test here";
+  if (!brevimo_test::kHasSymbolicLinks) GTEST_SKIP() << "no symbolic links to test here";
   std::error_code error;
   fs::create_symlink("target.secret", Path("dangling.secret"), error);
   ASSERT_FALSE(error) << error.message();
