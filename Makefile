@@ -2,7 +2,8 @@
 # packages it needs that are missing: scripts/install-deps with the purposes
 # in brackets.
 #
-#   make run     build and run the scenario (in ./run, which git ignores)  [run]
+#   make run     build both programs and run the scenario (in ./run, which git
+#                ignores)  [run]
 #   make test    build the release and the sanitizer builds, run every test  [run test]
 #   make test-cross  build for Windows (MinGW-w64) and Linux aarch64, run every
 #                test under wine and under qemu-aarch64 -cpu max  [run test cross]
@@ -63,8 +64,9 @@ build/package-windows/build.ninja: | deps-cross
 build/%/build.ninja:
 	cmake --preset $*
 
+# Both programs: build/run/veltaro_desktop and build/run/tool/brevimo.
 run: deps-run build/run/build.ninja
-	cmake --build build/run --target veltaro_desktop
+	cmake --build build/run --target veltaro_desktop brevimo
 	@mkdir -p run
 	cd run && ../build/run/veltaro_desktop
 

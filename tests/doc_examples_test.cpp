@@ -17,11 +17,17 @@
 //     its owner.
 // A file whose commands need a program this machine lacks (zbarimg, say),
 // or QR codes this build lacks, is skipped, saying which. Without a POSIX
-// shell (Windows) every file is.
+// shell (Windows) every file is. A file without "$ " lines has nothing to
+// run, and passes.
+//
+// Commands that need the project's tree or root (make install, make
+// package, apt install) are written without "$ ", so that they are shown
+// and not run.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -61,6 +67,7 @@ std::vector<Example> Examples(const std::string& markdown) {
   std::istringstream stream(markdown);
   bool in_block = false;
   bool continued = false;
+  bool in_example = false;  // the lines shown belong to the block's last command
   int number = 0;
   for (std::string line; std::getline(stream, line);) {
     ++number;
@@ -68,6 +75,7 @@ std::vector<Example> Examples(const std::string& markdown) {
     if (line.rfind("```", 0) == 0) {
       in_block = !in_block && (line == "```sh" || line.rfind("```sh ", 0) == 0);
       continued = false;
+      in_example = false;
       continue;
     }
     if (!in_block) continue;
@@ -75,8 +83,9 @@ std::vector<Example> Examples(const std::string& markdown) {
       examples.back().command += "\n" + line;
     } else if (line.rfind("$ ", 0) == 0) {
       examples.push_back(Example{number, line.substr(2), {}});
+      in_example = true;
     } else {
-      if (!examples.empty()) examples.back().shown.push_back(line);
+      if (in_example) examples.back().shown.push_back(line);
       continue;
     }
     continued = !line.empty() && line.back() == '\\';
@@ -85,8 +94,9 @@ std::vector<Example> Examples(const std::string& markdown) {
 }
 
 // ProgramsOf returns the programs a command starts: the first word of each
-// of its pipelines and lists, leaving out variable assignments, words built
-// by the shell, and what is quoted or commented out.
+// of its pipelines and lists, leaving out variable assignments,
+// redirections, words built by the shell, and what is quoted or commented
+// out.
 std::set<std::string> ProgramsOf(const std::string& command) {
   std::set<std::string> programs;
   std::string word;
@@ -95,9 +105,11 @@ std::set<std::string> ProgramsOf(const std::string& command) {
   int substitution = 0;
   const auto end_word = [&](bool starts_command) {
     if (at_start && !word.empty()) {
-      const bool plain = word.find_first_of("=$'\"`(){}") == std::string::npos;
+      // An assignment or a redirection may come before the program.
+      const bool before_program = word.find_first_of("=<>") != std::string::npos;
+      const bool plain = word.find_first_of("=<>$'\"`(){}") == std::string::npos;
       if (plain) programs.insert(word);
-      if (plain || word.find('=') == std::string::npos) at_start = false;
+      if (!before_program) at_start = false;
     }
     word.clear();
     if (starts_command) at_start = true;
@@ -123,6 +135,8 @@ std::set<std::string> ProgramsOf(const std::string& command) {
     } else if (c == '#' && word.empty()) {
       while (i < command.size() && command[i] != '\n') ++i;
       end_word(true);
+    } else if (c == '&' && !word.empty() && (word.back() == '>' || word.back() == '<')) {
+      word += c;  // a redirection such as 2>&1, not a list
     } else if (c == '|' || c == ';' || c == '&' || c == '\n') {
       end_word(true);
     } else if (c == '\\' && i + 1 < command.size() && command[i + 1] == '\n') {
@@ -158,14 +172,43 @@ std::string Quoted(const std::string& text) {
 
 class DocExamplesTest : public testing::TestWithParam<std::string> {};
 
+TEST(DocExamplesParseTest, TakesTheDollarLinesOfShellBlocks) {
+  const std::vector<Example> examples = Examples(
+      "$ not in a block\n"
+      "```sh\n"
+      "make install\n"
+      "$ a --x \\\n"
+      "    --y\n"
+      "name: value\n"
+      "$ b\n"
+      "```\n"
+      "```cpp\n"
+      "$ not shell\n"
+      "```\n"
+      "```sh\n"
+      "shown by no command: here\n"
+      "```\n");
+  ASSERT_EQ(examples.size(), 2u);
+  EXPECT_EQ(examples[0].line, 4);
+  EXPECT_EQ(examples[0].command, "a --x \\\n    --y");
+  EXPECT_EQ(examples[0].shown, std::vector<std::string>{"name: value"});
+  EXPECT_EQ(examples[1].command, "b");
+  EXPECT_TRUE(examples[1].shown.empty());
+  EXPECT_EQ(ProgramsOf("x=1 a \"$(b)\" 2>&1 | c; d && e # f\n2>/dev/null g"),
+            (std::set<std::string>{"a", "c", "d", "e", "g"}));
+}
+
 TEST_P(DocExamplesTest, RunAsWritten) {
   const fs::path document = fs::u8path(GetParam());
+  const std::vector<Example> examples = Examples(brevimo_test::ReadFile(document));
+  if (examples.empty()) {
+    std::cout << document.filename() << " has no \"$ \" lines: nothing to run\n";
+    return;
+  }
   if (!brevimo_test::HostToolsAvailable()) {
     GTEST_SKIP() << "no POSIX shell here; the examples of " << document.filename()
                  << " are skipped";
   }
-  const std::vector<Example> examples = Examples(brevimo_test::ReadFile(document));
-  ASSERT_FALSE(examples.empty()) << document << " has no examples";
   std::set<std::string> programs;
   for (const Example& example : examples) {
     const std::set<std::string> used = ProgramsOf(example.command);
@@ -194,8 +237,17 @@ TEST_P(DocExamplesTest, RunAsWritten) {
       ASSERT_FALSE(error) << error.message();
       continue;
     }
+    // qemu user mode hands the program the path it was given as its name;
+    // -0 passes on the name the wrapper was started by instead (a link
+    // named sha256sum).
     std::string wrapper = "#!/bin/sh\nexec";
-    for (const std::string& word : command) wrapper += " " + Quoted(word);
+    for (std::size_t i = 0; i < command.size(); ++i) {
+      if (i + 1 == command.size() &&
+          fs::path(command.front()).filename().string().rfind("qemu-", 0) == 0) {
+        wrapper += " -0 \"$0\"";
+      }
+      wrapper += " " + Quoted(command[i]);
+    }
     ASSERT_TRUE(brevimo_test::WriteFile(bin / name, wrapper + " \"$@\"\n"));
     fs::permissions(bin / name, fs::perms::owner_all);
   }

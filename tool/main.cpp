@@ -24,16 +24,17 @@ Commands:
                 and output; started as "sha256sum" it is this command)
   hmac-sha256   print HMAC-SHA-256 digests of files under a key from a file
   password      hash a password, or verify one against its stored hash
-  otp           enrol, compute and verify one-time codes
-  token         verify a session token
+  otp           enrol, import, compute and verify one-time codes
+  token         make and verify session tokens
 
 Options:
   -h, --help    show this help; 'brevimo <command> --help' shows a command's
   --version     print the version
 
 Exit status: 0 on success, 1 when a check or verification fails, 2 on a
-usage error or bad input. Secrets are read from files or standard input,
-never from the command line.
+usage error or bad input; sha256 and hmac-sha256 exit as sha256sum does (1
+for any failure, 2 for a usage error). Secrets are read from files or
+standard input, never from the command line.
 )";
 
 ExitStatus Run(const Arguments& args) {
