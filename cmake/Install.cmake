@@ -8,7 +8,8 @@
 #   include/brevimo/          the public headers
 #   share/man/man1, man7      brevimo(1), veltaro_desktop(1), brevimo-engines(7)
 #   share/bash-completion/completions/brevimo, share/zsh/vendor-completions/_brevimo
-#   share/doc/brevimo/        README.md, CHANGELOG.md and LICENSE
+#   share/doc/brevimo/        README.md with its doc/*.md pages, CHANGELOG.md and
+#                             LICENSE
 # Windows has no manual pages or completions; its README, CHANGELOG.md and
 # LICENSE go to the top of the tree, beside bin/.
 #
@@ -111,4 +112,7 @@ if(NOT WIN32)
 endif()
 
 install(FILES README.md DESTINATION ${BREVIMO_INSTALL_DOCDIR} COMPONENT brevimo)
+# The pages the README links to, at the same relative place (doc/).
+file(GLOB brevimo_doc_pages ${PROJECT_SOURCE_DIR}/doc/*.md)
+install(FILES ${brevimo_doc_pages} DESTINATION ${BREVIMO_INSTALL_DOCDIR}/doc COMPONENT brevimo)
 install(FILES LICENSE CHANGELOG.md DESTINATION ${BREVIMO_INSTALL_DOCDIR} COMPONENT documents)

@@ -30,7 +30,8 @@ constexpr std::size_t kPathCount = std::size(kPaths);
 // EPYC of family 26 (SHA extensions and AVX-512), 16 messages of 64 KiB in
 // one thread: the sixteen lanes of AVX-512 take 0.58 of the time of the
 // three interleaved SHA-extension streams, the eight lanes of AVX2 1.7
-// times it (README, "Many messages"). ARMv8 has one multi-buffer kernel.
+// times it (doc/performance.md, "Many messages"). ARMv8 has one
+// multi-buffer kernel.
 constexpr Sha256Path kMultiPaths[] = {Sha256Path::kPortable, Sha256Path::kX86Simd,
                                       Sha256Path::kShaExtensions, Sha256Path::kX86Avx512,
                                       Sha256Path::kArmv8};

@@ -35,7 +35,7 @@ namespace {
 // Streams: each SHA256RNDS2 waits about four cycles for the one before, and
 // the hash unit takes a new one every two or so, with the message
 // instructions in between. On an AMD EPYC of family 26, three streams hash
-// 16 x 64 KiB in 0.93 of the time of two (README, "Many messages").
+// 16 x 64 KiB in 0.93 of the time of two (doc/performance.md, "Many messages").
 constexpr std::size_t kStreams = 3;
 static_assert(kStreams >= 1 && kStreams <= 3, "the kernel has code for one to three streams");
 

@@ -24,14 +24,14 @@ function(brevimo_check_installed_tree root layout)
     ${libdir}/cmake/Brevimo/BrevimoTargets.cmake ${libdir}/pkgconfig/brevimo.pc)
   set(absent "")
   if(layout STREQUAL "WINDOWS")
-    list(APPEND expected README.md LICENSE CHANGELOG.md)
+    list(APPEND expected README.md doc/tool.md LICENSE CHANGELOG.md)
     list(APPEND absent share/man share/bash-completion share/zsh)
   else()
     list(APPEND expected
       "share/man/man1/brevimo.1*" "share/man/man1/veltaro_desktop.1*"
       "share/man/man7/brevimo-engines.7*"
       share/bash-completion/completions/brevimo share/zsh/vendor-completions/_brevimo
-      share/doc/brevimo/README.md)
+      share/doc/brevimo/README.md share/doc/brevimo/doc/tool.md)
   endif()
   if(layout STREQUAL "PREFIX")
     list(APPEND expected share/doc/brevimo/LICENSE share/doc/brevimo/CHANGELOG.md)

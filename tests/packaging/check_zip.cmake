@@ -1,8 +1,9 @@
 # Makes the Windows .zip of the build under test with cpack, checks that it
-# holds both programs, the README, the changelog and the licence and nothing
-# else, unpacks it, and runs the programs from there (through EMULATOR,
+# holds both programs, the README with its doc/ pages, the changelog and
+# the licence and nothing else, unpacks it, and runs the programs from there (through EMULATOR,
 # wine): brevimo --version, and the scenario against its golden report.
-# Inputs: BUILD_DIR, WORK_DIR, CPACK, VERSION, GOLDEN, EMULATOR (a list).
+# Inputs: BUILD_DIR, WORK_DIR, CPACK, VERSION, GOLDEN, EMULATOR (a list),
+# SOURCE_DIR.
 include(${CMAKE_CURRENT_LIST_DIR}/scenario.cmake)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -27,7 +28,9 @@ endif()
 set(top "${WORK_DIR}/unpacked/${name}")
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${top}" "${top}/*")
 list(SORT files)
-set(expected CHANGELOG.md LICENSE README.md bin/brevimo.exe bin/veltaro_desktop.exe)
+file(GLOB pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+set(expected CHANGELOG.md LICENSE README.md bin/brevimo.exe bin/veltaro_desktop.exe ${pages})
+list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "${name}.zip holds: ${files}\nexpected: ${expected}")
 endif()
