@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "engines/hmac_construction.h"
 
 namespace brevimo {
 namespace crypto {
@@ -60,6 +61,8 @@ void CompressBlock(std::uint32_t state[5], const std::uint8_t block[kSha1BlockSi
 // block, then the message.
 class Sha1Context {
  public:
+  static constexpr std::size_t kBlockSize = kSha1BlockSize;
+
   Sha1Context() { std::memcpy(state_, kSha1InitialHash, sizeof(state_)); }
 
   void Update(const std::uint8_t* data, std::size_t length) {
@@ -122,32 +125,7 @@ Sha1Digest sha1_bytes(const std::uint8_t* data, std::size_t length) {
 
 Sha1Digest hmac_sha1_bytes(const std::uint8_t* key, std::size_t key_length,
                            const std::uint8_t* message, std::size_t message_length) {
-  // The key block: the key itself when it fits in a block, else its digest;
-  // zero-filled to 64 bytes. See RFC 2104, section 2.
-  std::uint8_t block[kSha1BlockSize] = {};
-  if (key_length > kSha1BlockSize) {
-    const Sha1Digest digest = sha1_bytes(key, key_length);
-    std::memcpy(block, digest.data(), digest.size());
-  } else if (key_length > 0) {
-    std::memcpy(block, key, key_length);
-  }
-
-  for (std::uint8_t& byte : block) byte ^= 0x36;  // inner pad
-  Sha1Context inner;
-  inner.Update(block, sizeof(block));
-  inner.Update(message, message_length);
-  const Sha1Digest inner_hash = inner.Finish();
-
-  for (std::uint8_t& byte : block) byte ^= 0x36 ^ 0x5c;  // outer pad
-  Sha1Context outer;
-  outer.Update(block, sizeof(block));
-  outer.Update(inner_hash.data(), inner_hash.size());
-  const Sha1Digest mac = outer.Finish();
-  // The pad blocks and the states resumed from them stand for the key.
-  secure_wipe(block, sizeof(block));
-  secure_wipe(&inner, sizeof(inner));
-  secure_wipe(&outer, sizeof(outer));
-  return mac;
+  return internal::HmacOf<Sha1Context>(key, key_length, message, message_length);
 }
 
 }  // namespace crypto

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "engines/hmac_construction.h"
 
 namespace brevimo {
 namespace crypto {
@@ -96,6 +97,8 @@ void CompressBlock(std::uint64_t state[8], const std::uint8_t block[kSha512Block
 // block, then the message.
 class Sha512Context {
  public:
+  static constexpr std::size_t kBlockSize = kSha512BlockSize;
+
   Sha512Context() { std::memcpy(state_, kSha512InitialHash, sizeof(state_)); }
 
   void Update(const std::uint8_t* data, std::size_t length) {
@@ -162,32 +165,7 @@ Sha512Digest sha512_bytes(const std::uint8_t* data, std::size_t length) {
 
 Sha512Digest hmac_sha512_bytes(const std::uint8_t* key, std::size_t key_length,
                                const std::uint8_t* message, std::size_t message_length) {
-  // The key block: the key itself when it fits in a block, else its digest;
-  // zero-filled to 128 bytes. See RFC 2104, section 2.
-  std::uint8_t block[kSha512BlockSize] = {};
-  if (key_length > kSha512BlockSize) {
-    const Sha512Digest digest = sha512_bytes(key, key_length);
-    std::memcpy(block, digest.data(), digest.size());
-  } else if (key_length > 0) {
-    std::memcpy(block, key, key_length);
-  }
-
-  for (std::uint8_t& byte : block) byte ^= 0x36;  // inner pad
-  Sha512Context inner;
-  inner.Update(block, sizeof(block));
-  inner.Update(message, message_length);
-  const Sha512Digest inner_hash = inner.Finish();
-
-  for (std::uint8_t& byte : block) byte ^= 0x36 ^ 0x5c;  // outer pad
-  Sha512Context outer;
-  outer.Update(block, sizeof(block));
-  outer.Update(inner_hash.data(), inner_hash.size());
-  const Sha512Digest mac = outer.Finish();
-  // The pad blocks and the states resumed from them stand for the key.
-  secure_wipe(block, sizeof(block));
-  secure_wipe(&inner, sizeof(inner));
-  secure_wipe(&outer, sizeof(outer));
-  return mac;
+  return internal::HmacOf<Sha512Context>(key, key_length, message, message_length);
 }
 
 }  // namespace crypto
