@@ -1,0 +1,159 @@
+// Hashing files on worker threads, results in order.
+#include "ordered_digests.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "file_digest.h"
+#include "file_lanes.h"
+#include "input.h"
+#include "read_ahead.h"
+
+namespace brevimo_tool {
+namespace {
+
+// Files in the window per job: enough that a large file at the front of
+// the window does not stop the workers hashing the small ones behind it for
+// long; a name and a result each.
+constexpr std::size_t kWindowPerJob = 256;
+
+}  // namespace
+
+OrderedDigests::OrderedDigests(const DigestAlgorithm& algorithm, std::size_t jobs)
+    : algorithm_(algorithm),
+      jobs_(std::max<std::size_t>(jobs, 1)),
+      window_(jobs_ == 1 ? 1 : jobs_ * kWindowPerJob) {}
+
+OrderedDigests::~OrderedDigests() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (Worker& worker : workers_) worker.thread.join();
+}
+
+void OrderedDigests::Add(const std::string& name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  bool here = jobs_ == 1 || name == "-";
+  // Workers start as files come, while none is idle: one file, one worker.
+  if (!here && idle_workers_ == 0 && workers_.size() < jobs_ && !StartWorker() &&
+      workers_.empty()) {
+    here = true;  // no thread to be had: hashed when taken
+  }
+  Slot& slot = SlotOf(added_);
+  slot.name = name;
+  slot.done = false;
+  slot.here = here;
+  ++added_;
+  if (here) return;
+  ++unfinished_;
+  if (idle_workers_ > 0) work_.notify_one();
+}
+
+bool OrderedDigests::Full() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return added_ - taken_ >= window_.size();
+}
+
+bool OrderedDigests::Ready() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return taken_ < added_ && window_[taken_ % window_.size()].done;
+}
+
+FileDigest OrderedDigests::Take() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = SlotOf(taken_);
+  if (slot.here) {
+    // No worker touches this slot: hashed without the lock.
+    lock.unlock();
+    if (buffer_.empty()) buffer_.resize(kChunkBytes);
+    FileDigest result;
+    if (jobs_ == 1) {
+      result = DigestFile(slot.name, algorithm_, buffer_);
+    } else {
+      if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
+      result = DigestFile(slot.name, algorithm_, *ahead_, buffer_);
+    }
+    lock.lock();
+    ++taken_;
+    return result;
+  }
+  caller_waiting_ = true;
+  done_.wait(lock, [&slot] { return slot.done; });
+  caller_waiting_ = false;
+  ++taken_;
+  return slot.result;
+}
+
+bool OrderedDigests::StartWorker() {
+  // Called with the lock held. The hasher and its buffers are made here, so
+  // that running out of memory is reported by the caller's thread.
+  Worker worker;
+  worker.lanes = std::make_unique<FileLanes>(algorithm_);
+  FileLanes& lanes = *worker.lanes;
+  workers_.reserve(jobs_);  // no reallocation once a thread runs
+  try {
+    worker.thread = std::thread([this, &lanes] { Work(lanes); });
+  } catch (const std::exception&) {
+    return false;  // the workers already started do the work
+  }
+  workers_.push_back(std::move(worker));
+  return true;
+}
+
+void OrderedDigests::Work(FileLanes& lanes) {
+  std::vector<FinishedFile> finished;
+  finished.reserve(lanes.lanes());
+  std::vector<std::uint64_t> starting;
+  starting.reserve(lanes.lanes());
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    bool front_done = false;
+    for (const FinishedFile& file : finished) {
+      Slot& slot = SlotOf(file.tag);
+      slot.result = file.result;
+      slot.done = true;
+      --unfinished_;
+      front_done |= file.tag == taken_;
+    }
+    finished.clear();
+    if (front_done && caller_waiting_) done_.notify_one();
+
+    // This worker's share of the files not yet done: an even split keeps
+    // every worker busy to the end, even with only a few large files.
+    const std::size_t share = std::min(
+        lanes.lanes(), std::max<std::size_t>(1, (unfinished_ + workers_.size() - 1) /
+                                                    std::max<std::size_t>(workers_.size(), 1)));
+    while (!stop_ && next_ < added_ && lanes.busy() + starting.size() < share) {
+      if (!SlotOf(next_).here) starting.push_back(next_);
+      ++next_;
+    }
+    if (lanes.busy() == 0 && starting.empty()) {
+      if (stop_) return;
+      ++idle_workers_;
+      work_.wait(lock);
+      --idle_workers_;
+      continue;
+    }
+    const bool alone = next_ == added_;
+    lock.unlock();
+    // A slot's name stays as it is until its result is taken.
+    for (const std::uint64_t sequence : starting) {
+      lanes.Start(sequence, SlotOf(sequence).name, finished);
+    }
+    starting.clear();
+    if (lanes.busy() > 0) lanes.Step(alone, finished);
+    lock.lock();
+  }
+}
+
+}  // namespace brevimo_tool
