@@ -25,19 +25,13 @@ FileLanes::FileLanes(const DigestAlgorithm& algorithm)
 
 void FileLanes::Start(std::uint64_t tag, const std::string& name,
                       std::vector<FinishedFile>& finished) {
-  FileReader reader;
-  int error_number = 0;
-  if (!reader.Open(name, error_number)) {
-    finished.push_back({tag, FileDigest{{}, error_number}});
-    return;
-  }
   const std::optional<std::size_t> index = hasher_->start(tag);
   if (!index) {  // REQUIRES broken: every lane busy
     finished.push_back({tag, FileDigest{{}, EBUSY}});
     return;
   }
   Lane& lane = lanes_[*index];
-  lane.reader = std::move(reader);
+  lane.name = &name;
   lane.tag = tag;
   lane.chunks = 0;
   lane.busy = true;
@@ -73,6 +67,12 @@ void FileLanes::Feed(std::size_t index, std::vector<FinishedFile>& finished) {
   std::size_t size = 0;
   bool last = false;
   int error_number = 0;
+  // Opened only now, so that a small file is opened, read and closed at
+  // once: few files are open at a time.
+  if (lane.chunks == 0 && !lane.reader.Open(*lane.name, error_number)) {
+    Fail(index, error_number, finished);
+    return;
+  }
   if (lane.reading_ahead) {
     const ReadAhead::Chunk chunk = ahead_.Next();
     data = chunk.data;
@@ -84,13 +84,17 @@ void FileLanes::Feed(std::size_t index, std::vector<FinishedFile>& finished) {
     last = lane.reader.at_end();
   }
   if (error_number != 0) {
-    hasher_->abandon(index);
-    finished.push_back({lane.tag, FileDigest{{}, error_number}});
-    Free(index);
+    Fail(index, error_number, finished);
     return;
   }
   hasher_->feed(index, data, size, last);
   ++lane.chunks;
+}
+
+void FileLanes::Fail(std::size_t index, int error_number, std::vector<FinishedFile>& finished) {
+  hasher_->abandon(index);
+  finished.push_back({lanes_[index].tag, FileDigest{{}, error_number}});
+  Free(index);
 }
 
 void FileLanes::Free(std::size_t index) {

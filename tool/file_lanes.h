@@ -40,12 +40,13 @@ class FileLanes {
   // busy returns how many are.
   std::size_t busy() const { return busy_; }
 
-  // Start opens the file |name| ("-": standard input) and puts it on a free
-  // lane, tagged |tag|. A file that cannot be opened is finished at once:
-  // its result is appended to |finished|. REQUIRES: busy() < lanes().
+  // Start puts the file |name| ("-": standard input) on a free lane, tagged
+  // |tag|; the next Step opens it. REQUIRES: busy() < lanes(); |name| stays
+  // as it is until the file's result is given.
   void Start(std::uint64_t tag, const std::string& name, std::vector<FinishedFile>& finished);
 
-  // Step reads the next chunk of each file in flight that needs one, then
+  // Step opens the files started since the last step, reads the next chunk
+  // of each file in flight that needs one, then
   // hashes until a file ends or needs its next chunk. The results of the
   // files that ended, or failed, are appended to |finished|. |alone| tells
   // that no other file waits to be started: a file then hashed alone is
@@ -55,6 +56,7 @@ class FileLanes {
 
  private:
   struct Lane {
+    const std::string* name = nullptr;
     FileReader reader;
     std::unique_ptr<std::uint8_t[]> buffer;  // kChunkBytes
     std::uint64_t tag = 0;
@@ -65,6 +67,8 @@ class FileLanes {
 
   // Feed gives lane |index| its next chunk, or fails its file.
   void Feed(std::size_t index, std::vector<FinishedFile>& finished);
+  // Fail drops the file of lane |index|, finished with |error_number|.
+  void Fail(std::size_t index, int error_number, std::vector<FinishedFile>& finished);
   // Free frees lane |index| after its file finished or failed.
   void Free(std::size_t index);
 

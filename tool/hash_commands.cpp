@@ -116,11 +116,14 @@ struct DigestCommand {
   std::size_t jobs = 1;  // threads that hash
   DigestLineFormat format;
   CheckOptions check_options;
-  Arguments files;  // FILEs or SUMS lists; "-" when none was given
+  // FILEs or SUMS lists ("-" when none was given), not copied: there may
+  // be many thousands.
+  const Arguments* files = nullptr;
 };
 
 // ReadDigestCommand checks the combinations of options as sha256sum does,
-// in its order, and fills |command|. Returns the usage error, or "".
+// in its order, and fills |command|, which refers to |options|. Returns the
+// usage error, or "".
 std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
   const std::string_view mode = options.LastOf({"binary", "text", "tag"});
   const bool check = options.Has("check");
@@ -161,7 +164,8 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
                                                            : CheckVerbosity::kNormal;
   command.check_options.strict = options.Has("strict");
   command.check_options.ignore_missing = options.Has("ignore-missing");
-  command.files = options.operands().empty() ? Arguments{"-"} : options.operands();
+  static const Arguments kStandardInput = {"-"};
+  command.files = options.operands().empty() ? &kStandardInput : &options.operands();
   return "";
 }
 
@@ -226,8 +230,8 @@ ExitStatus RunSha256As(std::string_view command, const Arguments& args) {
   if (!error.empty()) return UsageError(command, error);
 
   const DigestAlgorithm algorithm = DigestAlgorithm::Sha256();
-  if (parsed.check) return CheckLists(parsed.files, algorithm, parsed.check_options, parsed.jobs);
-  return PrintDigests(parsed.files, algorithm, parsed.format, parsed.jobs);
+  if (parsed.check) return CheckLists(*parsed.files, algorithm, parsed.check_options, parsed.jobs);
+  return PrintDigests(*parsed.files, algorithm, parsed.format, parsed.jobs);
 }
 
 }  // namespace
@@ -259,7 +263,7 @@ ExitStatus RunHmacSha256(const Arguments& args) {
   if (key_file == nullptr) return UsageError(kCommand, "--key-file is required");
   const bool key_on_standard_input = *key_file == "-";
   if (key_on_standard_input) {
-    for (const std::string& file : parsed.files) {
+    for (const std::string& file : *parsed.files) {
       if (file == "-") {
         return UsageError(kCommand,
                           "--key-file - reads the key from standard input; a FILE cannot "
@@ -282,9 +286,9 @@ ExitStatus RunHmacSha256(const Arguments& args) {
       DigestAlgorithm::HmacSha256(reinterpret_cast<const std::uint8_t*>(key->data()), key->size());
   if (parsed.check) {
     parsed.check_options.standard_input_taken = key_on_standard_input;
-    return CheckLists(parsed.files, algorithm, parsed.check_options, parsed.jobs);
+    return CheckLists(*parsed.files, algorithm, parsed.check_options, parsed.jobs);
   }
-  return PrintDigests(parsed.files, algorithm, parsed.format, parsed.jobs);
+  return PrintDigests(*parsed.files, algorithm, parsed.format, parsed.jobs);
 }
 
 }  // namespace brevimo_tool

@@ -2,6 +2,7 @@
 #include "ordered_digests.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -24,6 +25,10 @@ namespace {
 // the window does not stop the workers hashing the small ones behind it for
 // long; a name and a result each.
 constexpr std::size_t kWindowPerJob = 256;
+
+// A caller waiting for the oldest result wakes once this many more are
+// done too (or all there are): one wake-up for a batch of small files.
+constexpr std::uint64_t kWakeBatch = 64;
 
 }  // namespace
 
@@ -51,7 +56,7 @@ void OrderedDigests::Add(const std::string& name) {
   }
   Slot& slot = SlotOf(added_);
   slot.name = name;
-  slot.done = false;
+  slot.done.store(false, std::memory_order_relaxed);
   slot.here = here;
   ++added_;
   if (here) return;
@@ -59,22 +64,16 @@ void OrderedDigests::Add(const std::string& name) {
   if (idle_workers_ > 0) work_.notify_one();
 }
 
-bool OrderedDigests::Full() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return added_ - taken_ >= window_.size();
-}
+bool OrderedDigests::Full() const { return added_ - taken_ >= window_.size(); }
 
 bool OrderedDigests::Ready() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return taken_ < added_ && window_[taken_ % window_.size()].done;
+  return taken_ < added_ && SlotOf(taken_).done.load(std::memory_order_acquire);
 }
 
 FileDigest OrderedDigests::Take() {
-  std::unique_lock<std::mutex> lock(mutex_);
   Slot& slot = SlotOf(taken_);
   if (slot.here) {
-    // No worker touches this slot: hashed without the lock.
-    lock.unlock();
+    // No worker touches this slot.
     if (buffer_.empty()) buffer_.resize(kChunkBytes);
     FileDigest result;
     if (jobs_ == 1) {
@@ -83,15 +82,25 @@ FileDigest OrderedDigests::Take() {
       if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
       result = DigestFile(slot.name, algorithm_, *ahead_, buffer_);
     }
-    lock.lock();
     ++taken_;
     return result;
   }
-  caller_waiting_ = true;
-  done_.wait(lock, [&slot] { return slot.done; });
-  caller_waiting_ = false;
+  if (!slot.done.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    caller_waiting_ = true;
+    awaited_first_ = taken_;
+    awaited_last_ = std::min<std::uint64_t>(taken_ + kWakeBatch, added_) - 1;
+    done_.wait(lock, [this] { return Awaited(); });
+    caller_waiting_ = false;
+  }
   ++taken_;
   return slot.result;
+}
+
+bool OrderedDigests::Awaited() const {
+  const Slot& last = SlotOf(awaited_last_);
+  return SlotOf(awaited_first_).done.load(std::memory_order_acquire) &&
+         (last.here || last.done.load(std::memory_order_acquire));
 }
 
 bool OrderedDigests::StartWorker() {
@@ -117,16 +126,14 @@ void OrderedDigests::Work(FileLanes& lanes) {
   starting.reserve(lanes.lanes());
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    bool front_done = false;
     for (const FinishedFile& file : finished) {
       Slot& slot = SlotOf(file.tag);
       slot.result = file.result;
-      slot.done = true;
+      slot.done.store(true, std::memory_order_release);
       --unfinished_;
-      front_done |= file.tag == taken_;
     }
+    if (!finished.empty() && caller_waiting_ && Awaited()) done_.notify_one();
     finished.clear();
-    if (front_done && caller_waiting_) done_.notify_one();
 
     // This worker's share of the files not yet done: an even split keeps
     // every worker busy to the end, even with only a few large files.

@@ -5,6 +5,7 @@
 #ifndef BREVIMO_TOOL_ORDERED_DIGESTS_H_
 #define BREVIMO_TOOL_ORDERED_DIGESTS_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,9 @@ class OrderedDigests {
   struct Slot {
     std::string name;
     FileDigest result;
-    bool done = false;
+    // Set by a worker, with the lock held, once |result| is written; read
+    // by the caller without it.
+    std::atomic<bool> done{false};
     bool here = false;  // hashed by the calling thread
   };
   struct Worker {
@@ -71,6 +74,9 @@ class OrderedDigests {
   };
 
   Slot& SlotOf(std::uint64_t sequence) { return window_[sequence % window_.size()]; }
+  const Slot& SlotOf(std::uint64_t sequence) const { return window_[sequence % window_.size()]; }
+  // Awaited tells whether what the waiting caller waits for is done.
+  bool Awaited() const;
   // StartWorker starts one more worker; false when none can be started.
   bool StartWorker();
   void Work(FileLanes& lanes);  // a worker thread
@@ -83,14 +89,19 @@ class OrderedDigests {
   std::condition_variable done_;  // the caller waits for the oldest result
   // The files added and not yet taken, a ring indexed by their sequence
   // numbers: [taken_, added_) is in the window, [next_, added_) waits for a
-  // worker.
+  // worker. The caller alone writes added_ (with the lock held) and taken_,
+  // so it reads them without the lock; the workers read added_ only.
   std::vector<Slot> window_;
   std::uint64_t added_ = 0;
   std::uint64_t next_ = 0;
   std::uint64_t taken_ = 0;
   std::size_t unfinished_ = 0;  // for the workers: waiting or in flight
   std::size_t idle_workers_ = 0;
+  // While the caller waits: for the oldest file, and for a later one, so
+  // that it wakes once for a batch of results rather than for each.
   bool caller_waiting_ = false;
+  std::uint64_t awaited_first_ = 0;
+  std::uint64_t awaited_last_ = 0;
   bool stop_ = false;
   std::vector<Worker> workers_;
 
