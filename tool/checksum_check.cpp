@@ -180,8 +180,9 @@ class ListChecker {
   }
 
   void Push(const Pending& pending) {
-    if (pending.kind == Pending::Kind::kEntry) digests_.Add(pending.entry.name);
     pending_.push_back(pending);
+    // A deque's elements stay where they are while others come and go.
+    if (pending.kind == Pending::Kind::kEntry) digests_.Add(pending_.back().entry.name);
     Drain(false);
   }
 

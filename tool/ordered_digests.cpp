@@ -47,27 +47,35 @@ OrderedDigests::~OrderedDigests() {
 }
 
 void OrderedDigests::Add(const std::string& name) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   bool here = jobs_ == 1 || name == "-";
   // Workers start as files come, while none is idle: one file, one worker.
-  if (!here && idle_workers_ == 0 && workers_.size() < jobs_ && !StartWorker() &&
-      workers_.empty()) {
-    here = true;  // no thread to be had: hashed when taken
+  if (!here && idle_workers_.load() == 0 && workers_.size() < jobs_) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!StartWorker() && workers_.empty()) here = true;  // hashed when taken
   }
-  Slot& slot = SlotOf(added_);
-  slot.name = name;
+  const std::uint64_t sequence = added_.load(std::memory_order_relaxed);
+  Slot& slot = SlotOf(sequence);
+  slot.name = &name;
   slot.done.store(false, std::memory_order_relaxed);
   slot.here = here;
-  ++added_;
-  if (here) return;
-  ++unfinished_;
-  if (idle_workers_ > 0) work_.notify_one();
+  if (!here) for_workers_.fetch_add(1, std::memory_order_relaxed);
+  // Publishes the slot; then an idle worker is woken. A worker going idle
+  // counts itself before it looks for files one last time, so that one of
+  // the two sees the other.
+  added_.store(sequence + 1);
+  if (!here && idle_workers_.load() > 0) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    work_.notify_one();
+  }
 }
 
-bool OrderedDigests::Full() const { return added_ - taken_ >= window_.size(); }
+bool OrderedDigests::Full() const {
+  return added_.load(std::memory_order_relaxed) - taken_ >= window_.size();
+}
 
 bool OrderedDigests::Ready() const {
-  return taken_ < added_ && SlotOf(taken_).done.load(std::memory_order_acquire);
+  return taken_ < added_.load(std::memory_order_relaxed) &&
+         SlotOf(taken_).done.load(std::memory_order_acquire);
 }
 
 FileDigest OrderedDigests::Take() {
@@ -77,10 +85,10 @@ FileDigest OrderedDigests::Take() {
     if (buffer_.empty()) buffer_.resize(kChunkBytes);
     FileDigest result;
     if (jobs_ == 1) {
-      result = DigestFile(slot.name, algorithm_, buffer_);
+      result = DigestFile(*slot.name, algorithm_, buffer_);
     } else {
       if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
-      result = DigestFile(slot.name, algorithm_, *ahead_, buffer_);
+      result = DigestFile(*slot.name, algorithm_, *ahead_, buffer_);
     }
     ++taken_;
     return result;
@@ -89,7 +97,8 @@ FileDigest OrderedDigests::Take() {
     std::unique_lock<std::mutex> lock(mutex_);
     caller_waiting_ = true;
     awaited_first_ = taken_;
-    awaited_last_ = std::min<std::uint64_t>(taken_ + kWakeBatch, added_) - 1;
+    awaited_last_ =
+        std::min<std::uint64_t>(taken_ + kWakeBatch, added_.load(std::memory_order_relaxed)) - 1;
     done_.wait(lock, [this] { return Awaited(); });
     caller_waiting_ = false;
   }
@@ -130,32 +139,34 @@ void OrderedDigests::Work(FileLanes& lanes) {
       Slot& slot = SlotOf(file.tag);
       slot.result = file.result;
       slot.done.store(true, std::memory_order_release);
-      --unfinished_;
     }
+    finished_ += finished.size();
     if (!finished.empty() && caller_waiting_ && Awaited()) done_.notify_one();
     finished.clear();
 
     // This worker's share of the files not yet done: an even split keeps
     // every worker busy to the end, even with only a few large files.
-    const std::size_t share = std::min(
-        lanes.lanes(), std::max<std::size_t>(1, (unfinished_ + workers_.size() - 1) /
-                                                    std::max<std::size_t>(workers_.size(), 1)));
-    while (!stop_ && next_ < added_ && lanes.busy() + starting.size() < share) {
+    const std::size_t workers = workers_.size();
+    const std::size_t unfinished = for_workers_.load(std::memory_order_relaxed) - finished_;
+    const std::size_t share =
+        std::min(lanes.lanes(), std::max<std::size_t>(1, (unfinished + workers - 1) / workers));
+    std::uint64_t added = added_.load(std::memory_order_acquire);
+    while (!stop_ && next_ < added && lanes.busy() + starting.size() < share) {
       if (!SlotOf(next_).here) starting.push_back(next_);
       ++next_;
     }
     if (lanes.busy() == 0 && starting.empty()) {
       if (stop_) return;
-      ++idle_workers_;
-      work_.wait(lock);
-      --idle_workers_;
+      idle_workers_.fetch_add(1);
+      if (added_.load() == next_) work_.wait(lock);
+      idle_workers_.fetch_sub(1);
       continue;
     }
-    const bool alone = next_ == added_;
+    const bool alone = next_ == added;
     lock.unlock();
-    // A slot's name stays as it is until its result is taken.
+    // A file's name stays as it is until its result is taken.
     for (const std::uint64_t sequence : starting) {
-      lanes.Start(sequence, SlotOf(sequence).name, finished);
+      lanes.Start(sequence, *SlotOf(sequence).name, finished);
     }
     starting.clear();
     if (lanes.busy() > 0) lanes.Step(alone, finished);

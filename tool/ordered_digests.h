@@ -43,7 +43,8 @@ class OrderedDigests {
   OrderedDigests(const OrderedDigests&) = delete;
   OrderedDigests& operator=(const OrderedDigests&) = delete;
 
-  // Add queues the file |name|. REQUIRES: !Full().
+  // Add queues the file |name|, which is not copied. REQUIRES: !Full();
+  // |name| stays as it is until the file's result is taken.
   void Add(const std::string& name);
 
   // Full tells whether the window is full: a result must be taken before
@@ -61,7 +62,7 @@ class OrderedDigests {
 
  private:
   struct Slot {
-    std::string name;
+    const std::string* name = nullptr;
     FileDigest result;
     // Set by a worker, with the lock held, once |result| is written; read
     // by the caller without it.
@@ -89,21 +90,23 @@ class OrderedDigests {
   std::condition_variable done_;  // the caller waits for the oldest result
   // The files added and not yet taken, a ring indexed by their sequence
   // numbers: [taken_, added_) is in the window, [next_, added_) waits for a
-  // worker. The caller alone writes added_ (with the lock held) and taken_,
-  // so it reads them without the lock; the workers read added_ only.
+  // worker. The caller alone writes a slot, before it publishes it by
+  // raising added_, and taken_; workers take files with the lock held.
   std::vector<Slot> window_;
-  std::uint64_t added_ = 0;
-  std::uint64_t next_ = 0;
-  std::uint64_t taken_ = 0;
-  std::size_t unfinished_ = 0;  // for the workers: waiting or in flight
-  std::size_t idle_workers_ = 0;
+  std::atomic<std::uint64_t> added_{0};
+  std::uint64_t taken_ = 0;  // the caller's
+  std::uint64_t next_ = 0;   // with the lock
+  // Files for the workers: added, and done (with the lock).
+  std::atomic<std::size_t> for_workers_{0};
+  std::size_t finished_ = 0;
+  std::atomic<std::size_t> idle_workers_{0};
   // While the caller waits: for the oldest file, and for a later one, so
   // that it wakes once for a batch of results rather than for each.
   bool caller_waiting_ = false;
   std::uint64_t awaited_first_ = 0;
   std::uint64_t awaited_last_ = 0;
   bool stop_ = false;
-  std::vector<Worker> workers_;
+  std::vector<Worker> workers_;  // changed by the caller, with the lock
 
   // The calling thread's own, for the files it hashes.
   std::vector<std::uint8_t> buffer_;

@@ -19,7 +19,7 @@ ReadAhead::~ReadAhead() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  space_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -37,7 +37,7 @@ bool ReadAhead::Begin(FileReader& reader) {
   }
   reader_ = std::move(reader);
   active_ = true;
-  changed_.notify_all();
+  space_.notify_one();
   return true;
 }
 
@@ -45,9 +45,13 @@ ReadAhead::Chunk ReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (holding_) {
     holding_ = false;  // its slot may be filled again
-    changed_.notify_all();
+    if (reader_waiting_ && FreeSlots() >= kRefill) space_.notify_one();
   }
-  changed_.wait(lock, [this] { return filled_ > taken_ || !active_; });
+  if (filled_ == taken_ && active_) {
+    caller_waiting_ = true;
+    data_.wait(lock, [this] { return filled_ > taken_ || !active_; });
+    caller_waiting_ = false;
+  }
   if (filled_ == taken_) return Chunk{nullptr, 0, true, EINVAL};  // no file: misuse
   const std::size_t index = taken_ % kChunks;
   ++taken_;
@@ -61,9 +65,15 @@ void ReadAhead::Cancel() {
   Finish(lock);
 }
 
+std::size_t ReadAhead::FreeSlots() const {
+  return kChunks - (filled_ - taken_) - (holding_ ? 1 : 0);
+}
+
 void ReadAhead::Finish(std::unique_lock<std::mutex>& lock) {
   active_ = false;  // no read starts after the one under way
-  changed_.wait(lock, [this] { return !reading_; });
+  caller_waiting_ = true;
+  data_.wait(lock, [this] { return !reading_; });
+  caller_waiting_ = false;
   reader_.Close();
   filled_ = 0;
   taken_ = 0;
@@ -73,11 +83,15 @@ void ReadAhead::Finish(std::unique_lock<std::mutex>& lock) {
 void ReadAhead::Read() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    // The slot the caller holds is not free.
-    changed_.wait(lock, [this] {
-      return stop_ || (active_ && filled_ - taken_ + (holding_ ? 1 : 0) < kChunks);
-    });
     if (stop_) return;
+    if (!active_ || FreeSlots() == 0) {
+      // Once the ring is full, the thread waits until half of it is free
+      // again: one wake-up for several chunks.
+      reader_waiting_ = true;
+      space_.wait(lock, [this] { return stop_ || (active_ && FreeSlots() >= kRefill); });
+      reader_waiting_ = false;
+      continue;
+    }
     const std::size_t index = filled_ % kChunks;
     reading_ = true;
     lock.unlock();
@@ -93,7 +107,7 @@ void ReadAhead::Read() {
       active_ = false;
       reader_.Close();
     }
-    changed_.notify_all();
+    if (caller_waiting_) data_.notify_one();
   }
 }
 

@@ -21,7 +21,7 @@ namespace brevimo_tool {
 class ReadAhead {
  public:
   static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
-  static constexpr std::size_t kChunks = 4;
+  static constexpr std::size_t kChunks = 8;
 
   // Chunk is a piece of the file: |size| bytes at |data|, valid until the
   // next call of Next, Begin or Cancel.
@@ -56,13 +56,19 @@ class ReadAhead {
     int error_number = 0;
   };
 
+  // The thread, once the ring is full, reads again when this many chunks
+  // are free.
+  static constexpr std::size_t kRefill = kChunks / 2;
+
   void Read();  // the thread
-  // Finish stops the reads, waits for the one under way, and drops the
+  std::size_t FreeSlots()
+      const;  // Finish stops the reads, waits for the one under way, and drops the
   // file.
   void Finish(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable space_;            // the thread waits for free chunks
+  std::condition_variable data_;             // the caller waits for a chunk, or a read
   std::unique_ptr<std::uint8_t[]> storage_;  // kChunks x kChunkBytes
   Slot slots_[kChunks];
   // Chunks are counted from the start of the file: [taken_, filled_) wait
@@ -72,6 +78,8 @@ class ReadAhead {
   bool holding_ = false;
   bool active_ = false;   // a file is being read
   bool reading_ = false;  // the thread is in a read, outside the lock
+  bool reader_waiting_ = false;
+  bool caller_waiting_ = false;
   bool stop_ = false;
   FileReader reader_;  // the thread's while active_
   std::thread thread_;
