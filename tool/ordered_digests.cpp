@@ -21,21 +21,23 @@
 namespace brevimo_tool {
 namespace {
 
-// Files in the window per job: enough that a large file at the front of
-// the window does not stop the workers hashing the small ones behind it for
-// long; a name and a result each.
-constexpr std::size_t kWindowPerJob = 256;
+// Files in the window per job, a pointer to the name and a result each:
+// enough that a large file at the front of the window does not stop the
+// workers hashing the small ones behind it for long. Many jobs share a
+// window of at most kMaxWindow, still several files per lane.
+constexpr std::size_t kWindowPerJob = 1024;
+constexpr std::size_t kMaxWindow = std::size_t{1} << 16;
 
 // A caller waiting for the oldest result wakes once this many more are
 // done too (or all there are): one wake-up for a batch of small files.
-constexpr std::uint64_t kWakeBatch = 64;
+constexpr std::uint64_t kWakeBatch = 128;
 
 }  // namespace
 
 OrderedDigests::OrderedDigests(const DigestAlgorithm& algorithm, std::size_t jobs)
     : algorithm_(algorithm),
       jobs_(std::max<std::size_t>(jobs, 1)),
-      window_(jobs_ == 1 ? 1 : jobs_ * kWindowPerJob) {}
+      window_(jobs_ == 1 ? 1 : std::min(jobs_ * kWindowPerJob, kMaxWindow)) {}
 
 OrderedDigests::~OrderedDigests() {
   {

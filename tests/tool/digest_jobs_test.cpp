@@ -128,7 +128,7 @@ class DigestJobsTest : public brevimo_tool_test::ToolTest {
   }
 
   static constexpr std::size_t kSmall = 40;
-  static constexpr std::size_t kMany = 1300;
+  static constexpr std::size_t kMany = 4000;  // more than the window of -j2 and -j3
   std::vector<std::string> small_;
   std::string large_;
 };
