@@ -8,8 +8,8 @@
 #   make test-cross  build for Windows (MinGW-w64) and Linux aarch64, run every
 #                test under wine and under qemu-aarch64 -cpu max  [run test cross]
 #   make bench   run the benchmarks beside OpenSSL  [run test bench]
-#   make bench-file  time brevimo sha256 on a 1 GiB file beside openssl and
-#                sha256sum  [run test bench]
+#   make bench-file  time brevimo sha256 on a 1 GiB file and on many files
+#                beside openssl, sha256sum, hashdeep and xargs -P  [run test bench]
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)  [run fuzz]
 #   make tidy    run clang-tidy over the sources  [run tidy]
 #   make format  apply clang-format (make format-check only checks)  [tidy]

@@ -26,10 +26,10 @@ _brevimo_options()
     case $1 in
         '') echo '-h --help --version' ;;
         sha256)
-            echo '-b --binary -c --check --tag -t --text -z --zero --ignore-missing' \
-                '--quiet --status --strict -w --warn -h --help --version' ;;
+            echo '-b --binary -c --check --tag -t --text -z --zero -j --jobs' \
+                '--ignore-missing --quiet --status --strict -w --warn -h --help --version' ;;
         hmac-sha256)
-            echo '--key-file -b --binary -c --check --tag -t --text -z --zero' \
+            echo '--key-file -b --binary -c --check --tag -t --text -z --zero -j --jobs' \
                 '--ignore-missing --quiet --status --strict -w --warn -h --help' ;;
         'password hash') echo '--iterations -h --help' ;;
         'password verify') echo '--stored-file -h --help' ;;
@@ -60,7 +60,7 @@ _brevimo_option_value()
         --digits) echo '6 7 8' ;;
         --scheme) echo 'standard engine' ;;
         --iterations | --issuer | --account | --period | --time | --window | --counter | \
-            --count | --start | --user | --role | --company | --ttl) echo '@any' ;;
+            --count | --start | --user | --role | --company | --ttl | -j | --jobs) echo '@any' ;;
         *) return 1 ;;
     esac
 }

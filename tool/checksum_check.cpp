@@ -3,17 +3,18 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "brevimo/secure_auth_engine.h"
 #include "checksum_list.h"
 #include "file_digest.h"
 #include "input.h"
 #include "name_quoting.h"
+#include "ordered_digests.h"
 #include "output.h"
 
 namespace brevimo_tool {
@@ -105,53 +106,129 @@ class ListReport {
   std::size_t unreadable_ = 0;
 };
 
-// CheckList checks one list; false when anything in it failed.
-bool CheckList(const std::string& list, const DigestAlgorithm& algorithm,
-               const CheckOptions& options, std::vector<std::uint8_t>& buffer) {
-  const bool from_standard_input = list == "-";
-  const std::string quoted = QuoteName(from_standard_input ? "standard input" : list);
-  LineReader reader;
-  int error_number = 0;
-  if (!reader.Open(list, error_number)) {
-    ReportError(quoted + ": " + ErrorText(error_number));
-    return false;
-  }
-  // A listed "-" is standard input, unless that is the list itself (or a
-  // key): then the line is improper, as it cannot be checked.
-  const bool standard_input_taken = from_standard_input || options.standard_input_taken;
-
-  ChecksumListParser parser(algorithm.tag());
-  ListReport report(options, algorithm.tag(), quoted);
-  std::string line;
-  ChecksumEntry entry;
+// Pending is a line of a list, or a list's end, waiting for its turn to be
+// reported: the files of the lists are hashed ahead, several at once, and
+// everything is reported in the order of the lists.
+struct Pending {
+  enum class Kind {
+    kImproper,  // an improperly formatted line
+    kEntry,     // a file to check, added to the digests
+    kEnd,       // the end of a list: its summary, or why it failed
+  };
+  Kind kind = Kind::kEnd;
+  std::shared_ptr<ListReport> report;
   std::size_t line_number = 0;
-  while (reader.Next(line)) {
-    ++line_number;
-    const ListLine kind = parser.Parse(line, entry);
-    if (kind == ListLine::kSkipped) continue;
-    if (kind == ListLine::kImproper || (standard_input_taken && entry.name == "-")) {
-      report.Improper(line_number);
-      continue;
+  ChecksumEntry entry;
+  std::string failure;  // kEnd: the list could not be opened or read
+};
+
+// ListChecker checks lists in order and reports them in that order.
+class ListChecker {
+ public:
+  ListChecker(const DigestAlgorithm& algorithm, const CheckOptions& options, std::size_t jobs)
+      : algorithm_(algorithm), options_(options), digests_(algorithm, jobs) {}
+
+  // Check reads the list |list| line by line; its files are hashed ahead.
+  void Check(const std::string& list) {
+    const bool from_standard_input = list == "-";
+    const std::string quoted = QuoteName(from_standard_input ? "standard input" : list);
+    // Files listed earlier may be standard input: they are read first.
+    if (from_standard_input) Drain(true);
+    auto report = std::make_shared<ListReport>(options_, algorithm_.tag(), quoted);
+    LineReader reader;
+    int error_number = 0;
+    if (!reader.Open(list, error_number)) {
+      Push(End(report, quoted + ": " + ErrorText(error_number)));
+      return;
     }
-    report.Result(entry, DigestFile(entry.name, algorithm, buffer));
+    // A listed "-" is standard input, unless that is the list itself (or a
+    // key): then the line is improper, as it cannot be checked.
+    const bool standard_input_taken = from_standard_input || options_.standard_input_taken;
+    ChecksumListParser parser(algorithm_.tag());
+    std::string line;
+    Pending pending;
+    while (reader.Next(line)) {
+      ++pending.line_number;
+      const ListLine kind = parser.Parse(line, pending.entry);
+      if (kind == ListLine::kSkipped) continue;
+      const bool improper =
+          kind == ListLine::kImproper || (standard_input_taken && pending.entry.name == "-");
+      pending.kind = improper ? Pending::Kind::kImproper : Pending::Kind::kEntry;
+      pending.report = report;
+      Push(pending);
+    }
+    Push(End(report, reader.failed() ? quoted + ": read error" : ""));
   }
-  if (reader.failed()) {
-    ReportError(quoted + ": read error");
-    return false;
+
+  // Finish reports what is left; false when anything failed.
+  bool Finish() {
+    Drain(true);
+    return passed_;
   }
-  return report.Finish();
-}
+
+ private:
+  // Beyond this many lines waiting behind a file still hashed, the reading
+  // of the list waits too.
+  static constexpr std::size_t kMaxPending = 4096;
+
+  static Pending End(std::shared_ptr<ListReport> report, std::string failure) {
+    Pending pending;
+    pending.kind = Pending::Kind::kEnd;
+    pending.report = std::move(report);
+    pending.failure = std::move(failure);
+    return pending;
+  }
+
+  void Push(const Pending& pending) {
+    pending_.push_back(pending);
+    // A deque's elements stay where they are while others come and go.
+    if (pending.kind == Pending::Kind::kEntry) digests_.Add(pending_.back().entry.name);
+    Drain(false);
+  }
+
+  // Drain reports the pending lines in order while they are ready: all of
+  // them, or up to a file still hashed while there is room to wait.
+  void Drain(bool all) {
+    while (!pending_.empty()) {
+      Pending& front = pending_.front();
+      if (front.kind == Pending::Kind::kEntry && !all && !digests_.Full() && !digests_.Ready() &&
+          pending_.size() < kMaxPending) {
+        return;
+      }
+      switch (front.kind) {
+        case Pending::Kind::kImproper:
+          front.report->Improper(front.line_number);
+          break;
+        case Pending::Kind::kEntry:
+          front.report->Result(front.entry, digests_.Take());
+          break;
+        case Pending::Kind::kEnd:
+          if (!front.failure.empty()) {
+            ReportError(front.failure);
+            passed_ = false;
+          } else if (!front.report->Finish()) {
+            passed_ = false;
+          }
+          break;
+      }
+      pending_.pop_front();
+    }
+  }
+
+  const DigestAlgorithm& algorithm_;
+  const CheckOptions& options_;
+  OrderedDigests digests_;
+  std::deque<Pending> pending_;
+  bool passed_ = true;
+};
 
 }  // namespace
 
 ExitStatus CheckLists(const Arguments& lists, const DigestAlgorithm& algorithm,
-                      const CheckOptions& options) {
-  std::vector<std::uint8_t> buffer(kChunkBytes);
-  bool passed = true;
-  for (const std::string& list : lists) {
-    if (!CheckList(list, algorithm, options, buffer)) passed = false;
-  }
-  return passed ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
+                      const CheckOptions& options, std::size_t jobs) {
+  ListChecker checker(algorithm, options, jobs);
+  for (const std::string& list : lists) checker.Check(list);
+  return checker.Finish() ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
 }
 
 }  // namespace brevimo_tool

@@ -4,6 +4,8 @@
 #ifndef BREVIMO_TOOL_CHECKSUM_CHECK_H_
 #define BREVIMO_TOOL_CHECKSUM_CHECK_H_
 
+#include <cstddef>
+
 #include "command_line.h"
 #include "file_digest.h"
 
@@ -31,9 +33,11 @@ struct CheckOptions {
 // reading each line by line, and reports as sha256sum -c does: a line per
 // listed file, messages for files that cannot be read, a summary per list.
 // A list that cannot be opened or read is reported and the others are
-// still checked. Returns kCheckFailed when anything failed.
+// still checked. |jobs| threads hash the listed files, several at once
+// (OrderedDigests); what is reported, and in which order, is the same for
+// any number. Returns kCheckFailed when anything failed.
 ExitStatus CheckLists(const Arguments& lists, const DigestAlgorithm& algorithm,
-                      const CheckOptions& options);
+                      const CheckOptions& options, std::size_t jobs);
 
 }  // namespace brevimo_tool
 

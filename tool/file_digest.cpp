@@ -3,34 +3,88 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "brevimo/crypto.h"
 #include "input.h"
+#include "read_ahead.h"
+#include "wipe.h"
 
 namespace brevimo_tool {
+namespace {
+
+using Hasher = DigestAlgorithm::Hasher;
+
+void Update(Hasher& hasher, const std::uint8_t* data, std::size_t length) {
+  std::visit([data, length](auto& running) { running.update(data, length); }, hasher);
+}
+
+brevimo::crypto::Sha256Digest Finish(Hasher& hasher) {
+  return std::visit([](auto& running) { return running.finish(); }, hasher);
+}
+
+}  // namespace
 
 DigestAlgorithm DigestAlgorithm::Sha256() {
-  return DigestAlgorithm("SHA256", brevimo::crypto::Sha256());
+  return DigestAlgorithm("SHA256", brevimo::crypto::Sha256(), nullptr);
 }
 
 DigestAlgorithm DigestAlgorithm::HmacSha256(const std::uint8_t* key, std::size_t key_length) {
-  return DigestAlgorithm("HMAC-SHA256", brevimo::crypto::HmacSha256(key, key_length));
+  Key copy(new std::vector<std::uint8_t>(key, key + key_length),
+           [](std::vector<std::uint8_t>* bytes) {
+             Wipe(*bytes);
+             delete bytes;
+           });
+  return DigestAlgorithm("HMAC-SHA256", brevimo::crypto::HmacSha256(key, key_length),
+                         std::move(copy));
+}
+
+std::unique_ptr<brevimo::crypto::Sha256MultiBuffer> DigestAlgorithm::NewMultiBuffer() const {
+  if (key_ == nullptr) return std::make_unique<brevimo::crypto::Sha256MultiBuffer>();
+  return std::make_unique<brevimo::crypto::Sha256MultiBuffer>(key_->data(), key_->size());
 }
 
 FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm,
                       std::vector<std::uint8_t>& buffer) {
   FileDigest result;
-  DigestAlgorithm::Hasher hasher = algorithm.prototype();
+  Hasher hasher = algorithm.prototype();
   const bool read = ReadFileChunks(
       name, buffer,
-      [&hasher](const std::uint8_t* data, std::size_t length) {
-        std::visit([data, length](auto& running) { running.update(data, length); }, hasher);
-      },
+      [&hasher](const std::uint8_t* data, std::size_t length) { Update(hasher, data, length); },
       result.error_number);
-  if (read) result.digest = std::visit([](auto& running) { return running.finish(); }, hasher);
+  if (read) result.digest = Finish(hasher);
+  return result;
+}
+
+FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm, ReadAhead& ahead,
+                      std::vector<std::uint8_t>& buffer) {
+  FileDigest result;
+  FileReader reader;
+  if (!reader.Open(name, result.error_number)) return result;
+  Hasher hasher = algorithm.prototype();
+  if (!ahead.Begin(reader)) {
+    while (!reader.at_end()) {
+      std::size_t count = 0;
+      const bool read = reader.Read(buffer.data(), buffer.size(), count, result.error_number);
+      if (!read) return result;
+      Update(hasher, buffer.data(), count);
+    }
+    result.digest = Finish(hasher);
+    return result;
+  }
+  for (;;) {
+    const ReadAhead::Chunk chunk = ahead.Next();
+    if (chunk.size > 0) Update(hasher, chunk.data, chunk.size);
+    if (chunk.error_number != 0) {
+      result.error_number = chunk.error_number;
+      return result;
+    }
+    if (chunk.last) break;
+  }
+  result.digest = Finish(hasher);
   return result;
 }
 

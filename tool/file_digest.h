@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,12 @@
 
 namespace brevimo_tool {
 
+class ReadAhead;
+
 // DigestAlgorithm is what a digest command computes: SHA-256, or
 // HMAC-SHA-256 under a key fixed when it is made. Copies are cheap (the key
-// is padded and compressed once) and hash independently.
+// is padded and compressed once) and hash independently; one object may be
+// used by several threads at once.
 class DigestAlgorithm {
  public:
   static DigestAlgorithm Sha256();
@@ -34,11 +38,20 @@ class DigestAlgorithm {
   using Hasher = std::variant<brevimo::crypto::Sha256, brevimo::crypto::HmacSha256>;
   const Hasher& prototype() const { return prototype_; }
 
+  // NewMultiBuffer returns a hasher of many files at once for one thread,
+  // with the key if any.
+  std::unique_ptr<brevimo::crypto::Sha256MultiBuffer> NewMultiBuffer() const;
+
  private:
-  DigestAlgorithm(std::string_view tag, Hasher prototype)
-      : tag_(tag), prototype_(std::move(prototype)) {}
+  // The key, kept for the many-file hashers, wiped when the last copy of
+  // the algorithm ends.
+  using Key = std::shared_ptr<std::vector<std::uint8_t>>;
+
+  DigestAlgorithm(std::string_view tag, Hasher prototype, Key key)
+      : tag_(tag), prototype_(std::move(prototype)), key_(std::move(key)) {}
   std::string_view tag_;
   Hasher prototype_;
+  Key key_;  // null for SHA-256
 };
 
 // FileDigest is the result of hashing one file: the digest, or the errno
@@ -53,6 +66,12 @@ struct FileDigest {
 // reading through |buffer| (a scratch buffer of any non-zero size, reused
 // from call to call).
 FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm,
+                      std::vector<std::uint8_t>& buffer);
+
+// DigestFile hashes the file |name| with |algorithm| while |ahead| reads it,
+// so that reading and hashing overlap; it reads through |buffer| itself
+// when |ahead| cannot start its thread.
+FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm, ReadAhead& ahead,
                       std::vector<std::uint8_t>& buffer);
 
 }  // namespace brevimo_tool

@@ -1,6 +1,7 @@
 // brevimo sha256 and brevimo hmac-sha256: digests of files written, or
 // checked, with the options, output, messages and exit statuses of coreutils
 // sha256sum.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,9 @@
 #include "file_digest.h"
 #include "input.h"
 #include "name_quoting.h"
+#include "ordered_digests.h"
 #include "output.h"
+#include "platform.h"
 #include "wipe.h"
 
 namespace brevimo_tool {
@@ -40,6 +43,10 @@ Options:
   -t, --text            mark each line as read in text mode (the default)
   -z, --zero            end each line with NUL, not a line feed, and never
                         escape names
+  -j, --jobs=N          hash with N threads, several files at once on each
+                        (default: the CPUs this process may use); output
+                        and exit status are the same for any N, and N = 1
+                        hashes one file after the other on one thread
 Only with --check:
       --ignore-missing  pass over listed files that do not exist
       --quiet           print no "<name>: OK" lines
@@ -72,7 +79,7 @@ Options:
                    trailing line end is part of the key); at most 64 KiB.
                    KEY may be - (standard input) when no FILE or SUMS is.
   --tag            write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>"
-  -b, -c, -t, -z, --ignore-missing, --quiet, --status, --strict, -w
+  -b, -c, -j, -t, -z, --ignore-missing, --quiet, --status, --strict, -w
                    as for brevimo sha256
   -h, --help       show this help
 
@@ -89,6 +96,7 @@ std::vector<OptionRule> DigestRules() {
       {"tag"},
       {"text", false, 't'},
       {"zero", false, 'z'},
+      {"jobs", true, 'j'},
       {"ignore-missing"},
       {"quiet"},
       {"status"},
@@ -99,16 +107,23 @@ std::vector<OptionRule> DigestRules() {
   };
 }
 
+// Threads beyond this many would only wait for one another.
+constexpr std::int64_t kMaxJobs = 1024;
+
 // DigestCommand is a parsed digest command line.
 struct DigestCommand {
   bool check = false;
+  std::size_t jobs = 1;  // threads that hash
   DigestLineFormat format;
   CheckOptions check_options;
-  Arguments files;  // FILEs or SUMS lists; "-" when none was given
+  // FILEs or SUMS lists ("-" when none was given), not copied: there may
+  // be many thousands.
+  const Arguments* files = nullptr;
 };
 
 // ReadDigestCommand checks the combinations of options as sha256sum does,
-// in its order, and fills |command|. Returns the usage error, or "".
+// in its order, and fills |command|, which refers to |options|. Returns the
+// usage error, or "".
 std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
   const std::string_view mode = options.LastOf({"binary", "text", "tag"});
   const bool check = options.Has("check");
@@ -131,7 +146,14 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
     }
   }
 
+  std::string error;
+  const std::optional<std::int64_t> jobs = IntegerOption(
+      options, "jobs", 1, kMaxJobs,
+      static_cast<std::int64_t>(std::min<std::size_t>(AvailableCpus(), kMaxJobs)), error);
+  if (!jobs) return error;
+
   command.check = check;
+  command.jobs = static_cast<std::size_t>(*jobs);
   command.format.tag = options.Has("tag");
   command.format.binary = mode == "binary" || mode == "tag";
   command.format.zero = options.Has("zero");
@@ -142,25 +164,35 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
                                                            : CheckVerbosity::kNormal;
   command.check_options.strict = options.Has("strict");
   command.check_options.ignore_missing = options.Has("ignore-missing");
-  command.files = options.operands().empty() ? Arguments{"-"} : options.operands();
+  static const Arguments kStandardInput = {"-"};
+  command.files = options.operands().empty() ? &kStandardInput : &options.operands();
   return "";
 }
 
 // PrintDigests prints the digest line of each file in order, reporting
-// those that cannot be read.
+// those that cannot be read. |jobs| threads hash the files, several at
+// once (OrderedDigests); what is printed, and in which order, is the same
+// for any number.
 ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm,
-                        const DigestLineFormat& format) {
-  std::vector<std::uint8_t> buffer(kChunkBytes);
+                        const DigestLineFormat& format, std::size_t jobs) {
+  OrderedDigests digests(algorithm, jobs);
   ExitStatus status = ExitStatus::kSuccess;
-  for (const std::string& name : files) {
-    const FileDigest result = DigestFile(name, algorithm, buffer);
+  std::size_t reported = 0;
+  const auto report_next = [&] {
+    const std::string& name = files[reported++];
+    const FileDigest result = digests.Take();
     if (!result.ok()) {
       ReportError(QuoteName(name) + ": " + ErrorText(result.error_number));
       status = ExitStatus::kCheckFailed;
-      continue;
+      return;
     }
     Print(FormatDigestLine(algorithm.tag(), result.digest, name, format));
+  };
+  for (std::size_t added = 0; added < files.size();) {
+    digests.Add(files[added++]);
+    while (reported < added && (digests.Full() || digests.Ready())) report_next();
   }
+  while (reported < files.size()) report_next();
   return status;
 }
 
@@ -198,8 +230,8 @@ ExitStatus RunSha256As(std::string_view command, const Arguments& args) {
   if (!error.empty()) return UsageError(command, error);
 
   const DigestAlgorithm algorithm = DigestAlgorithm::Sha256();
-  if (parsed.check) return CheckLists(parsed.files, algorithm, parsed.check_options);
-  return PrintDigests(parsed.files, algorithm, parsed.format);
+  if (parsed.check) return CheckLists(*parsed.files, algorithm, parsed.check_options, parsed.jobs);
+  return PrintDigests(*parsed.files, algorithm, parsed.format, parsed.jobs);
 }
 
 }  // namespace
@@ -231,7 +263,7 @@ ExitStatus RunHmacSha256(const Arguments& args) {
   if (key_file == nullptr) return UsageError(kCommand, "--key-file is required");
   const bool key_on_standard_input = *key_file == "-";
   if (key_on_standard_input) {
-    for (const std::string& file : parsed.files) {
+    for (const std::string& file : *parsed.files) {
       if (file == "-") {
         return UsageError(kCommand,
                           "--key-file - reads the key from standard input; a FILE cannot "
@@ -254,9 +286,9 @@ ExitStatus RunHmacSha256(const Arguments& args) {
       DigestAlgorithm::HmacSha256(reinterpret_cast<const std::uint8_t*>(key->data()), key->size());
   if (parsed.check) {
     parsed.check_options.standard_input_taken = key_on_standard_input;
-    return CheckLists(parsed.files, algorithm, parsed.check_options);
+    return CheckLists(*parsed.files, algorithm, parsed.check_options, parsed.jobs);
   }
-  return PrintDigests(parsed.files, algorithm, parsed.format);
+  return PrintDigests(*parsed.files, algorithm, parsed.format, parsed.jobs);
 }
 
 }  // namespace brevimo_tool

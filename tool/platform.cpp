@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -27,6 +28,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #endif
 
 namespace brevimo_tool {
@@ -36,6 +40,13 @@ namespace {
 bool NoColourRequested() {
   const char* value = std::getenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe): one thread
   return value != nullptr && *value != '\0';
+}
+
+// MachineCpus is the portable answer: the CPUs of the machine, 1 when the
+// library cannot tell.
+std::size_t MachineCpus() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
 }
 
 }  // namespace
@@ -203,6 +214,20 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 BrokenPipeAsError::BrokenPipeAsError() = default;
 BrokenPipeAsError::~BrokenPipeAsError() = default;
 
+std::size_t AvailableCpus() {
+  // The mask is of one processor group (64 CPUs at most); a process whose
+  // threads span several groups gets none (zero), and the machine's count
+  // is then the answer.
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) {
+    return MachineCpus();
+  }
+  std::size_t count = 0;
+  for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
+  return count > 0 ? count : MachineCpus();
+}
+
 #else  // POSIX
 
 // POSIX streams are binary already. SIGPIPE keeps its default: like other
@@ -350,6 +375,19 @@ BrokenPipeAsError::BrokenPipeAsError() {
 
 BrokenPipeAsError::~BrokenPipeAsError() {
   sigaction(SIGPIPE, &previous_broken_pipe_action, nullptr);
+}
+
+std::size_t AvailableCpus() {
+#if defined(__linux__)
+  // taskset, cgroup cpusets and container limits on CPUs show here.
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+    const int count = CPU_COUNT(&mask);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+#endif
+  return MachineCpus();
 }
 
 #endif

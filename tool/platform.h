@@ -1,10 +1,12 @@
 // What the tool needs from the operating system that differs between
 // platforms, in one place: standard streams in binary mode, the command line
 // and file names in UTF-8, terminal colour and echo, files created new for
-// secrets and replaced in one step.
+// secrets and replaced in one step, and the number of CPUs the process may
+// use.
 #ifndef BREVIMO_TOOL_PLATFORM_H_
 #define BREVIMO_TOOL_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -102,6 +104,11 @@ class BrokenPipeAsError {
   BrokenPipeAsError(const BrokenPipeAsError&) = delete;
   BrokenPipeAsError& operator=(const BrokenPipeAsError&) = delete;
 };
+
+// AvailableCpus returns how many CPUs the process may run on: those of its
+// affinity mask where the system has one (Linux, Windows), else the CPUs of
+// the machine; at least 1.
+std::size_t AvailableCpus();
 
 }  // namespace brevimo_tool
 

@@ -51,7 +51,7 @@ check 'brevimo otp ' 'code import new verify'
 check 'brevimo password h' 'hash'
 check 'brevimo token ' 'new verify'
 # Options, of the program and of a command.
-check 'brevimo sha256 --' '--binary --check --help --ignore-missing --quiet --status --strict --tag --text --version --warn --zero'
+check 'brevimo sha256 --' '--binary --check --help --ignore-missing --jobs --quiet --status --strict --tag --text --version --warn --zero'
 check 'brevimo --' '--help --version'
 check 'brevimo otp code --al' '--algorithm'
 check 'brevimo otp verify 123456 --w' '--window'
@@ -62,6 +62,7 @@ check 'brevimo otp code --scheme=e' 'engine'
 check 'brevimo otp code --secret-file s' 'secret.key subdir'
 check 'brevimo hmac-sha256 --key-file=s' 'secret.key subdir'
 check 'brevimo otp new --issuer ' ''
+check 'brevimo sha256 --jobs=' ''
 # File operands; a file named like a command stays a file, and an option's
 # value is not taken for a command.
 check 'brevimo sha256 ' 'a.txt b.bin otp-notes.txt secret.key subdir'
@@ -69,6 +70,7 @@ check 'brevimo sha256 -c a' 'a.txt'
 check 'brevimo sha256 o' 'otp-notes.txt'
 check 'brevimo hmac-sha256 --key-file otp o' 'otp-notes.txt'
 check 'brevimo sha256 -- --' ''
+check 'brevimo sha256 -j 2 o' 'otp-notes.txt'
 # A command without file operands offers its options.
 check 'brevimo otp code --secret-file secret.key ' \
     '--algorithm --count --counter --digits --help --hex --hotp --period --scheme --secret-file --start --time -h'

@@ -6,7 +6,9 @@
 // program is also started under the name sha256sum, with standard error on
 // standard output, and must then write the very same bytes in the same
 // order as sha256sum. Usage errors keep the tool's status 2; where the tool
-// words them as sha256sum does, the wording is compared too.
+// words them as sha256sum does, the wording is compared too. The tool runs
+// each case with its default number of threads, with -j1 (one file after
+// the other) and with -j4.
 //
 // sha256sum runs on the build machine: the test skips visibly where it was
 // not found, or cannot be started (from inside wine).
@@ -209,54 +211,69 @@ class Sha256sumDifferentialTest : public ::testing::Test {
     result.err = WithPrefix(result.err, path_prefix, "sha256sum: ");
     return result;
   }
-  Args Tool(const Args& args) const {
+  // Tool and Copy run the tool with the options |jobs| before |args|.
+  Args Tool(const Args& jobs, const Args& args) const {
     Args argv = {"sha256"};
+    argv.insert(argv.end(), jobs.begin(), jobs.end());
     argv.insert(argv.end(), args.begin(), args.end());
     return brevimo_test::TargetCommand(kTool, argv);
   }
-  Args Copy(const Args& args) const { return brevimo_test::TargetCommand(copy_.string(), args); }
+  Args Copy(const Args& jobs, const Args& args) const {
+    Args argv = jobs;
+    argv.insert(argv.end(), args.begin(), args.end());
+    return brevimo_test::TargetCommand(copy_.string(), argv);
+  }
 
   void Compare(const std::vector<Case>& cases) const {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
-      if (c.kind == Kind::kFullOutput) {
-        const std::optional<std::string> full = brevimo_test::FullDevicePath();
-        if (!full) continue;
-        const ProcessResult theirs = RunPeer(c.args, c.stdin_text, false, *full);
-        const ProcessResult ours = Run(Tool(c.args), c.stdin_text, false, *full);
-        EXPECT_EQ(ours.exit_status, theirs.exit_status);
-        EXPECT_EQ(ours.err, WithPrefix(theirs.err, "sha256sum: ", "brevimo: "));
-        continue;
+      for (const Args& jobs : {Args{}, Args{"-j1"}, Args{"-j4"}}) {
+        SCOPED_TRACE(jobs.empty() ? "default jobs" : jobs.front());
+        Compare(c, jobs);
       }
+    }
+  }
 
-      const ProcessResult theirs = RunPeer(c.args, c.stdin_text, false);
-      const ProcessResult ours = Run(Tool(c.args), c.stdin_text, false);
-      if (c.kind == Kind::kSame) {
-        EXPECT_EQ(ours.out, theirs.out);
-        EXPECT_EQ(ours.err, WithPrefix(theirs.err, "sha256sum: ", "brevimo: "));
-        EXPECT_EQ(ours.exit_status, theirs.exit_status);
-        // Under sha256sum's name, both streams on one file: the same bytes
-        // in the same order.
-        const ProcessResult theirs_merged = RunPeer(c.args, c.stdin_text, true);
-        const ProcessResult ours_merged = Run(Copy(c.args), c.stdin_text, true);
-        EXPECT_EQ(ours_merged.out, theirs_merged.out);
-        EXPECT_EQ(ours_merged.exit_status, theirs_merged.exit_status);
-        continue;
-      }
+  // Compare runs case |c| through sha256sum and through the tool with the
+  // options |jobs|.
+  void Compare(const Case& c, const Args& jobs) const {
+    if (c.kind == Kind::kFullOutput) {
+      const std::optional<std::string> full = brevimo_test::FullDevicePath();
+      if (!full) return;
+      const ProcessResult theirs = RunPeer(c.args, c.stdin_text, false, *full);
+      const ProcessResult ours = Run(Tool(jobs, c.args), c.stdin_text, false, *full);
+      EXPECT_EQ(ours.exit_status, theirs.exit_status);
+      EXPECT_EQ(ours.err, WithPrefix(theirs.err, "sha256sum: ", "brevimo: "));
+      return;
+    }
 
-      // A usage error: nothing done, status 1 there and 2 here.
-      EXPECT_EQ(theirs.exit_status, 1) << theirs.err;
-      EXPECT_EQ(theirs.out, "");
-      EXPECT_EQ(ours.exit_status, 2) << ours.err;
-      EXPECT_EQ(ours.out, "");
-      EXPECT_EQ(ours.err.rfind("brevimo: ", 0), 0u) << ours.err;
-      if (c.kind == Kind::kUsage) {
-        const std::string reason =
-            theirs.err.substr(0, theirs.err.find('\n')).substr(std::string("sha256sum: ").size());
-        EXPECT_EQ(ours.err, "brevimo: " + reason + " (see 'brevimo sha256 --help')\n");
-        const ProcessResult copy = Run(Copy(c.args), c.stdin_text, false);
-        EXPECT_EQ(copy.err, "sha256sum: " + reason + " (see 'sha256sum --help')\n");
-      }
+    const ProcessResult theirs = RunPeer(c.args, c.stdin_text, false);
+    const ProcessResult ours = Run(Tool(jobs, c.args), c.stdin_text, false);
+    if (c.kind == Kind::kSame) {
+      EXPECT_EQ(ours.out, theirs.out);
+      EXPECT_EQ(ours.err, WithPrefix(theirs.err, "sha256sum: ", "brevimo: "));
+      EXPECT_EQ(ours.exit_status, theirs.exit_status);
+      // Under sha256sum's name, both streams on one file: the same bytes
+      // in the same order.
+      const ProcessResult theirs_merged = RunPeer(c.args, c.stdin_text, true);
+      const ProcessResult ours_merged = Run(Copy(jobs, c.args), c.stdin_text, true);
+      EXPECT_EQ(ours_merged.out, theirs_merged.out);
+      EXPECT_EQ(ours_merged.exit_status, theirs_merged.exit_status);
+      return;
+    }
+
+    // A usage error: nothing done, status 1 there and 2 here.
+    EXPECT_EQ(theirs.exit_status, 1) << theirs.err;
+    EXPECT_EQ(theirs.out, "");
+    EXPECT_EQ(ours.exit_status, 2) << ours.err;
+    EXPECT_EQ(ours.out, "");
+    EXPECT_EQ(ours.err.rfind("brevimo: ", 0), 0u) << ours.err;
+    if (c.kind == Kind::kUsage) {
+      const std::string reason =
+          theirs.err.substr(0, theirs.err.find('\n')).substr(std::string("sha256sum: ").size());
+      EXPECT_EQ(ours.err, "brevimo: " + reason + " (see 'brevimo sha256 --help')\n");
+      const ProcessResult copy = Run(Copy(jobs, c.args), c.stdin_text, false);
+      EXPECT_EQ(copy.err, "sha256sum: " + reason + " (see 'sha256sum --help')\n");
     }
   }
 
@@ -270,6 +287,7 @@ TEST_F(Sha256sumDifferentialTest, PrintsDigests) {
       {"one file", {"abc"}},
       {"several files", {"abc", "empty", "fips2"}},
       {"across the 1 MiB reads", {"big.bin", "abc"}},
+      {"large and small files mixed", {"abc", "big.bin", "empty", "big.bin", "fips2", "big.bin"}},
       {"binary mode", {"-b", "abc", "empty"}},
       {"BSD style", {"--tag", "abc", "empty"}},
       {"NUL-terminated", {"-z", "abc", "name with spaces.txt"}},
