@@ -62,15 +62,6 @@ std::string ReadError(const std::string& name) {
 
 }  // namespace
 
-bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
-                const std::function<void(const std::uint8_t*, std::size_t)>& consume,
-                std::string& error) {
-  int error_number = 0;
-  if (ReadFileChunks(name, buffer, consume, error_number)) return true;
-  error = name + ": " + Reason(error_number);
-  return false;
-}
-
 bool ReadFileChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
                     const std::function<void(const std::uint8_t*, std::size_t)>& consume,
                     int& error_number) {

@@ -1,6 +1,7 @@
 // Reading the tool's inputs: files streamed in large chunks (all at once, or
-// a chunk at a time into the caller's buffers), checksum lists line by line, small files (keys,
-// secrets) read whole, and one line of standard input. A file named "-" is standard input.
+// a chunk at a time into the caller's buffers), checksum lists line by line,
+// small files (keys, secrets) read whole, and one line of standard input. A
+// file named "-" is standard input.
 #ifndef BREVIMO_TOOL_INPUT_H_
 #define BREVIMO_TOOL_INPUT_H_
 
@@ -22,17 +23,10 @@ inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 // file), refused before it fills memory.
 inline constexpr std::size_t kSecretFileLimit = std::size_t{64} << 10;
 
-// ReadChunks reads the file |name| ("-": standard input) to its end through
-// |buffer|, handing each chunk to |consume|. On failure returns false with
-// |error| set to "<name>: <reason>"; chunks read before a read error have
-// been consumed.
-bool ReadChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
-                const std::function<void(const std::uint8_t*, std::size_t)>& consume,
-                std::string& error);
-
-// ReadFileChunks is ReadChunks with the failure given as an errno value in
-// |error_number| (ENOENT, EISDIR, ...), for callers that word the message
-// themselves or act on the kind of failure.
+// ReadFileChunks reads the file |name| ("-": standard input) to its end
+// through |buffer|, handing each chunk to |consume|. On failure returns
+// false with the errno value in |error_number| (ENOENT, EISDIR, ...);
+// chunks read before a read error have been consumed.
 bool ReadFileChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
                     const std::function<void(const std::uint8_t*, std::size_t)>& consume,
                     int& error_number);

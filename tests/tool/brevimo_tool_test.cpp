@@ -23,21 +23,23 @@
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
 #include "support/test_support.h"
+#include "tool/tool_test_support.h"
 
 namespace {
 
-using brevimo_test::ProcessResult;
-using Args = std::vector<std::string>;
+using brevimo_tool_test::Args;
+using brevimo_tool_test::Concat;
+using brevimo_tool_test::kOathtool;
+using brevimo_tool_test::kSigningKey;
+using brevimo_tool_test::kTool;
+using brevimo_tool_test::kToolHasQr;
+using brevimo_tool_test::kZbarimg;
+using brevimo_tool_test::Lines;
+using brevimo_tool_test::ProcessResult;
+using brevimo_tool_test::ToolTest;
 
-constexpr char kTool[] = BREVIMO_TOOL_PATH;
 constexpr char kVersion[] = BREVIMO_VERSION;
-constexpr bool kToolHasQr = BREVIMO_TOOL_HAS_QR != 0;
 constexpr char kSha256sum[] = SHA256SUM_PATH;
-constexpr char kOathtool[] = OATHTOOL_PATH;
-constexpr char kZbarimg[] = ZBARIMG_PATH;
-
-// The session signing key of the tests, given to the child as its setting.
-constexpr char kSigningKey[] = "tool_test_signing_key_2026";
 
 // RFC 6238, Appendix B: the seeds of the SHA-1 and SHA-256 rows in Base32,
 // the second as a person might paste it (lower case, spaces, CRLF).
@@ -68,80 +70,8 @@ std::string RandomBytes(std::size_t length, std::uint32_t seed) {
   return bytes;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-Args Concat(Args head, const Args& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
-// SKIP_WITHOUT_PEER skips the test, saying why, when the reference peer at
-// |path| was not found for this build or cannot run beside the target.
-#define SKIP_WITHOUT_PEER(path, name)                           \
-  if ((path)[0] == '\0' || !brevimo_test::HostToolsAvailable()) \
-  GTEST_SKIP() << name                                          \
-      " is not available for this build; the comparison "       \
-      "with it is skipped"
-
-// Each test runs the tool in a scratch directory of its own, so that file
-// names on the command line are short and relative, as a user types them.
-class BrevimoToolTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
-
-  // Run runs brevimo with |args| and |stdin_text| in the scratch directory.
-  ProcessResult Run(const Args& args, const std::string& stdin_text = "") const {
-    return RunIn(brevimo_test::TargetCommand(kTool, args), stdin_text);
-  }
-
-  // RunCommand runs |argv| (a program built for the target) the same way.
-  ProcessResult RunCommand(const Args& argv) const { return RunIn(argv, ""); }
-
-  // RunPeer runs a reference peer on the host the same way.
-  ProcessResult RunPeer(const char* program, const Args& args,
-                        const std::string& stdin_text = "") const {
-    return RunIn(Concat({program}, args), stdin_text);
-  }
-
-  // Files of the scratch directory, named in UTF-8 as the tool takes names.
-  std::filesystem::path Path(const std::string& name) const {
-    return dir_.path() / std::filesystem::u8path(name);
-  }
-  std::string Write(const std::string& name, const std::string& contents) const {
-    EXPECT_TRUE(brevimo_test::WriteFile(Path(name), contents)) << name;
-    return name;
-  }
-  std::string Read(const std::string& name) const { return brevimo_test::ReadFile(Path(name)); }
-  bool Exists(const std::string& name) const {
-    std::error_code error;
-    return std::filesystem::exists(Path(name), error);
-  }
-  void Remove(const std::string& name) const {
-    std::error_code error;
-    EXPECT_TRUE(std::filesystem::remove(Path(name), error)) << name;
-  }
-
- private:
-  ProcessResult RunIn(const Args& argv, const std::string& stdin_text) const {
-    brevimo_test::ProcessOptions options;
-    options.stdin_text = stdin_text;
-    options.working_directory = dir_.path().string();
-    options.env = {{"BREVIMO_SESSION_SIGNING_KEY", std::string(kSigningKey)},
-                   {"NO_COLOR", std::string("1")}};
-    return brevimo_test::RunProcess(argv, options);
-  }
-
-  brevimo_test::TempDir dir_;
-};
+// Each test runs the tool in a scratch directory of its own.
+using BrevimoToolTest = ToolTest;
 
 // ---------------------------------------------------------------------------
 // sha256, sha256 --check, hmac-sha256

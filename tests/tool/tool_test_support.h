@@ -77,6 +77,9 @@ class ToolTest : public ::testing::Test {
     return RunIn(brevimo_test::TargetCommand(kTool, args), stdin_text, extra);
   }
 
+  // RunCommand runs |argv| (a program built for the target) the same way.
+  ProcessResult RunCommand(const Args& argv) const { return RunIn(argv, "", {}); }
+
   // RunPeer runs a reference peer on the host the same way.
   ProcessResult RunPeer(const char* program, const Args& args,
                         const std::string& stdin_text = "") const {
@@ -94,6 +97,10 @@ class ToolTest : public ::testing::Test {
   bool Exists(const std::string& name) const {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(Path(name), error));
+  }
+  void Remove(const std::string& name) const {
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::remove(Path(name), error)) << name;
   }
   // Names returns the names in the scratch directory, sorted.
   std::vector<std::string> Names() const;
