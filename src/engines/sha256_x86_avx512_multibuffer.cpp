@@ -51,6 +51,10 @@ struct Avx512Lanes {
   using V = __m512i;
   using Mask = __mmask16;
   static constexpr std::size_t kLanes = 16;
+  // W[t] computed 14 rounds before round t uses it: 16 x 64 KiB took 3 to
+  // 4% less time than with it computed in round t itself, on an AMD EPYC of
+  // family 26, whose rotates run on two of its four vector pipes.
+  static constexpr std::size_t kScheduleAhead = 14;
 
   static BREVIMO_SHA256_INLINE V Add(V x, V y) { return _mm512_add_epi32(x, y); }
   static BREVIMO_SHA256_INLINE V Keep(V x) {

@@ -34,6 +34,7 @@ struct Avx2Lanes {
   using V = __m256i;
   using Mask = __m256i;  // all ones in the lanes to store
   static constexpr std::size_t kLanes = 8;
+  static constexpr std::size_t kScheduleAhead = 0;  // in the round that uses it
 
   static BREVIMO_SHA256_INLINE V Add(V x, V y) { return _mm256_add_epi32(x, y); }
   static BREVIMO_SHA256_INLINE V Keep(V x) {
