@@ -28,7 +28,7 @@ constexpr std::size_t kPathCount = std::size(kPaths);
 
 // Every path, slowest first for many messages at once. Measured on an AMD
 // EPYC of family 26 (SHA extensions and AVX-512), 16 messages of 64 KiB in
-// one thread: the sixteen lanes of AVX-512 take 0.55 of the time of the
+// one thread: the sixteen lanes of AVX-512 take 0.56 of the time of the
 // three interleaved SHA-extension streams, the eight lanes of AVX2 1.7 to 2
 // times it (doc/performance.md, "Many messages"). ARMv8 has one
 // multi-buffer kernel.
