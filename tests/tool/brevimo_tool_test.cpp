@@ -36,6 +36,8 @@ using brevimo_tool_test::kToolHasQr;
 using brevimo_tool_test::kZbarimg;
 using brevimo_tool_test::Lines;
 using brevimo_tool_test::ProcessResult;
+using brevimo_tool_test::RandomBytes;
+using brevimo_tool_test::Sha256Hex;
 using brevimo_tool_test::ToolTest;
 
 constexpr char kVersion[] = BREVIMO_VERSION;
@@ -47,27 +49,8 @@ constexpr char kRfc6238Sha1Secret[] = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ\n";
 constexpr char kRfc6238Sha256Secret[] =
     "gezd gnbv gy3t qojq gezd gnbv gy3t qojq gezd gnbv gy3t qojq geza====\r\n";
 
-std::string Sha256Hex(const std::string& data) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const brevimo::crypto::Sha256Digest digest = brevimo::crypto::sha256_bytes(
-      reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0f];
-  }
-  return hex;
-}
-
 std::string HmacSha256Hex(const std::string& key, const std::string& data) {
   return brevimo::SecureAuthEngine::hmac_sha256(key, data);
-}
-
-std::string RandomBytes(std::size_t length, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xffu);
-  return bytes;
 }
 
 // Each test runs the tool in a scratch directory of its own.

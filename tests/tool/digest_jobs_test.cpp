@@ -11,12 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "brevimo/crypto.h"
 #include "support/test_support.h"
 #include "tool/tool_test_support.h"
 
@@ -26,25 +24,8 @@ using brevimo_test::ProcessResult;
 using brevimo_tool_test::Args;
 using brevimo_tool_test::Concat;
 using brevimo_tool_test::kTool;
-
-std::string RandomBytes(std::size_t size, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xffu);
-  return bytes;
-}
-
-std::string Hex(const std::string& data) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const brevimo::crypto::Sha256Digest digest = brevimo::crypto::sha256_bytes(
-      reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0f];
-  }
-  return hex;
-}
+using brevimo_tool_test::RandomBytes;
+using brevimo_tool_test::Sha256Hex;
 
 struct Case {
   const char* label;
@@ -81,18 +62,19 @@ class DigestJobsTest : public brevimo_tool_test::ToolTest {
     for (std::size_t i = 0; i < kMany; ++i) {
       const std::string& name = small_[i % kSmall];
       if (i % 97 == 5) many += "not a line of a list\n";
-      if (i % 89 == 7) many += Hex("") + "  missing" + std::to_string(i) + "\n";
-      if (i % 211 == 3) many += Hex("wrong") + "  " + name + "\n";
-      many += Hex(Read(name)) + "  " + name + "\n";
-      if (i % 300 == 150) many += Hex(large_) + "  large\n";
+      if (i % 89 == 7) many += Sha256Hex("") + "  missing" + std::to_string(i) + "\n";
+      if (i % 211 == 3) many += Sha256Hex("wrong") + "  " + name + "\n";
+      many += Sha256Hex(Read(name)) + "  " + name + "\n";
+      if (i % 300 == 150) many += Sha256Hex(large_) + "  large\n";
     }
     Write("MANY.sums", many);
-    Write("MIXED.sums", Hex(large_) + "  large\n" + Hex(Read("s1")) + "  s1\nimproper\n" + Hex("") +
-                            "  missing\n" + Hex("") + "  dir\n" + Hex(Read("s2")) + "  s2\n" +
-                            Hex("x") + "  s3\n");
-    Write("MISSING.sums", Hex("") + "  missing1\n" + Hex("") + "  missing2\n");
-    Write("DASH.sums",
-          Hex(Read("s5")) + "  s5\n" + Hex("abc") + "  -\n" + Hex(large_) + "  large\n");
+    Write("MIXED.sums", Sha256Hex(large_) + "  large\n" + Sha256Hex(Read("s1")) +
+                            "  s1\nimproper\n" + Sha256Hex("") + "  missing\n" + Sha256Hex("") +
+                            "  dir\n" + Sha256Hex(Read("s2")) + "  s2\n" + Sha256Hex("x") +
+                            "  s3\n");
+    Write("MISSING.sums", Sha256Hex("") + "  missing1\n" + Sha256Hex("") + "  missing2\n");
+    Write("DASH.sums", Sha256Hex(Read("s5")) + "  s5\n" + Sha256Hex("abc") + "  -\n" +
+                           Sha256Hex(large_) + "  large\n");
   }
 
   // Compare runs each case with -j1 and with each of kJobs.
@@ -154,7 +136,7 @@ TEST_F(DigestJobsTest, PrintsWhatOneThreadPrints) {
 }
 
 TEST_F(DigestJobsTest, ChecksWhatOneThreadChecks) {
-  const std::string abc_list = Hex(Read("s1")) + "  s1\n" + Hex("abc") + "  -\n";
+  const std::string abc_list = Sha256Hex(Read("s1")) + "  s1\n" + Sha256Hex("abc") + "  -\n";
   const std::vector<Case> cases = {
       {"a list of more entries than the window", {"-c", "MANY.sums"}},
       {"--warn", {"-c", "-w", "MANY.sums"}},
@@ -188,12 +170,12 @@ TEST_F(DigestJobsTest, HmacIsTheSameForAnyNumberOfThreads) {
 }
 
 TEST_F(DigestJobsTest, JobsTakesTheGnuFormsAndRefusesBadCounts) {
-  const std::string expected = Hex(large_) + "  large\n";
+  const std::string expected = Sha256Hex(large_) + "  large\n";
   for (const Args& jobs : {Args{"-j2"}, Args{"-j", "2"}, Args{"--jobs=2"}, Args{"--jobs", "2"},
                            Args{"--jo=2"}, Args{"-bj2"}, Args{"-j1024"}}) {
     const ProcessResult result = Run(Concat(Concat({"sha256"}, jobs), {"large"}));
     EXPECT_EQ(result.exit_status, 0) << jobs.back() << result.err;
-    EXPECT_EQ(result.out, jobs.front() == "-bj2" ? Hex(large_) + " *large\n" : expected);
+    EXPECT_EQ(result.out, jobs.front() == "-bj2" ? Sha256Hex(large_) + " *large\n" : expected);
   }
   static const struct {
     Args args;

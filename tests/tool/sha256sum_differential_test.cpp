@@ -25,26 +25,16 @@
 
 #include "brevimo/crypto.h"
 #include "support/test_support.h"
+#include "tool/tool_test_support.h"
 
 namespace {
 
 using brevimo_test::ProcessResult;
+using brevimo_tool_test::Sha256Hex;
 using Args = std::vector<std::string>;
 
 constexpr char kTool[] = BREVIMO_TOOL_PATH;
 constexpr char kSha256sum[] = SHA256SUM_PATH;
-
-std::string Hex(const std::string& data) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const brevimo::crypto::Sha256Digest digest = brevimo::crypto::sha256_bytes(
-      reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0f];
-  }
-  return hex;
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) {
@@ -127,7 +117,7 @@ class Sha256sumDifferentialTest : public ::testing::Test {
   }
 
   std::string H(const std::string& name) const {
-    return Hex(name == "bad" ? kOriginal : brevimo_test::ReadFile(dir_.path() / name));
+    return Sha256Hex(name == "bad" ? kOriginal : brevimo_test::ReadFile(dir_.path() / name));
   }
 
   void Write(const std::string& name, const std::string& contents) const {

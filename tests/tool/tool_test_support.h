@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "brevimo/otp.h"
 #include "support/test_support.h"
 
@@ -57,6 +60,29 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline Args Concat(Args head, const Args& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
+}
+
+// Sha256Hex returns the SHA-256 digest of |data| in lower-case hex, as the
+// tool prints it.
+inline std::string Sha256Hex(const std::string& data) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const brevimo::crypto::Sha256Digest digest = brevimo::crypto::sha256_bytes(
+      reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0f];
+  }
+  return hex;
+}
+
+// RandomBytes returns |size| bytes of a pseudo-random sequence fixed by
+// |seed|.
+inline std::string RandomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xffu);
+  return bytes;
 }
 
 inline std::string Base32(const std::string& bytes) {
