@@ -65,14 +65,11 @@ FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm,
   FileReader reader;
   if (!reader.Open(name, result.error_number)) return result;
   Hasher hasher = algorithm.prototype();
+  const auto update = [&hasher](const std::uint8_t* data, std::size_t length) {
+    Update(hasher, data, length);
+  };
   if (!ahead.Begin(reader)) {
-    while (!reader.at_end()) {
-      std::size_t count = 0;
-      const bool read = reader.Read(buffer.data(), buffer.size(), count, result.error_number);
-      if (!read) return result;
-      Update(hasher, buffer.data(), count);
-    }
-    result.digest = Finish(hasher);
+    if (ReadRestChunks(reader, buffer, update, result.error_number)) result.digest = Finish(hasher);
     return result;
   }
   for (;;) {

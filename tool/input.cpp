@@ -66,7 +66,12 @@ bool ReadFileChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
                     const std::function<void(const std::uint8_t*, std::size_t)>& consume,
                     int& error_number) {
   FileReader reader;
-  if (!reader.Open(name, error_number)) return false;
+  return reader.Open(name, error_number) && ReadRestChunks(reader, buffer, consume, error_number);
+}
+
+bool ReadRestChunks(FileReader& reader, std::vector<std::uint8_t>& buffer,
+                    const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                    int& error_number) {
   while (!reader.at_end()) {
     std::size_t count = 0;
     const bool read = reader.Read(buffer.data(), buffer.size(), count, error_number);

@@ -64,6 +64,12 @@ class FileReader {
   bool at_end_ = false;
 };
 
+// ReadRestChunks reads the rest of the file open in |reader| (which may be
+// at its end) through |buffer|, as ReadFileChunks does.
+bool ReadRestChunks(FileReader& reader, std::vector<std::uint8_t>& buffer,
+                    const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                    int& error_number);
+
 // ErrorText returns the system's text for an errno value ("No such file or
 // directory").
 std::string ErrorText(int error_number);
