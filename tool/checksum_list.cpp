@@ -24,11 +24,9 @@ void SkipBlanks(std::string_view& text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
 }
 
-// Escape writes a backslash, line feed and carriage return as "\\", "\n"
-// and "\r".
-std::string Escape(std::string_view name) {
-  std::string escaped;
-  escaped.reserve(name.size());
+// AppendEscaped appends |name| with a backslash, line feed and carriage
+// return written "\\", "\n" and "\r".
+void AppendEscaped(std::string& escaped, std::string_view name) {
   for (const char c : name) {
     switch (c) {
       case '\\':
@@ -44,6 +42,12 @@ std::string Escape(std::string_view name) {
         escaped += c;
     }
   }
+}
+
+std::string Escape(std::string_view name) {
+  std::string escaped;
+  escaped.reserve(name.size());
+  AppendEscaped(escaped, name);
   return escaped;
 }
 
@@ -124,8 +128,18 @@ std::string FormatDigestLine(std::string_view tag, const Sha256Digest& digest,
 }
 
 std::string CheckedName(std::string_view name) {
-  if (name.find('\n') == std::string_view::npos) return std::string(name);
-  return "\\" + Escape(name);
+  std::string shown;
+  AppendCheckedName(shown, name);
+  return shown;
+}
+
+void AppendCheckedName(std::string& out, std::string_view name) {
+  if (name.find('\n') == std::string_view::npos) {
+    out.append(name);
+    return;
+  }
+  out += '\\';
+  AppendEscaped(out, name);
 }
 
 ListLine ChecksumListParser::Parse(std::string_view line, ChecksumEntry& entry) {

@@ -31,6 +31,10 @@ std::string FormatDigestLine(std::string_view tag, const brevimo::crypto::Sha256
 // only character that would break the line).
 std::string CheckedName(std::string_view name);
 
+// AppendCheckedName appends CheckedName(|name|) to |out|: with room in
+// |out|, no allocation.
+void AppendCheckedName(std::string& out, std::string_view name);
+
 // ChecksumEntry is what a line of a list asks to check.
 struct ChecksumEntry {
   brevimo::crypto::Sha256Digest digest{};

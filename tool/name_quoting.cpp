@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace brevimo_tool {
 namespace {
@@ -59,26 +58,14 @@ std::size_t SequenceLength(std::string_view text, std::uint32_t& code_point) {
   return length;
 }
 
-std::vector<Unit> Units(std::string_view name) {
-  std::vector<Unit> units;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x80) {
-      units.push_back({name.substr(i, 1), byte >= 0x20 && byte < 0x7f});
-      ++i;
-      continue;
-    }
-    std::uint32_t code_point = 0;
-    const std::size_t length = SequenceLength(name.substr(i), code_point);
-    if (length == 0) {
-      units.push_back({name.substr(i, 1), false});
-      ++i;
-    } else {
-      units.push_back({name.substr(i, length), PrintableCodePoint(code_point)});
-      i += length;
-    }
-  }
-  return units;
+// UnitAt returns the character of |name| that starts at byte |at|.
+Unit UnitAt(std::string_view name, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(name[at]);
+  if (byte < 0x80) return {name.substr(at, 1), byte >= 0x20 && byte < 0x7f};
+  std::uint32_t code_point = 0;
+  const std::size_t length = SequenceLength(name.substr(at), code_point);
+  if (length == 0) return {name.substr(at, 1), false};
+  return {name.substr(at, length), PrintableCodePoint(code_point)};
 }
 
 // Characters that the shell would take for something else wherever they
@@ -106,13 +93,14 @@ void AppendEscape(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
-// SingleQuoted writes the units in single quotes, leaving them for a $'...'
-// part around each run of characters that do not print. |in_escape| tells
-// whether a $'...' part is open at the start; it is left as it is at the
-// end.
-std::string SingleQuoted(const std::vector<Unit>& units, bool& in_escape) {
-  std::string out = "'";
-  for (const Unit& unit : units) {
+// AppendSingleQuoted appends |name| in single quotes, leaving them for a
+// $'...' part around each run of characters that do not print. |in_escape|
+// tells whether a $'...' part is open at the start.
+void AppendSingleQuoted(std::string& out, std::string_view name, bool in_escape) {
+  out += '\'';
+  for (std::size_t at = 0; at < name.size();) {
+    const Unit unit = UnitAt(name, at);
+    at += unit.bytes.size();
     if (!unit.printable) {
       if (!in_escape) out += "'$'";
       in_escape = true;
@@ -127,19 +115,26 @@ std::string SingleQuoted(const std::vector<Unit>& units, bool& in_escape) {
     }
   }
   out += '\'';
-  return out;
 }
 
 }  // namespace
 
-std::string QuoteName(std::string_view name) {
-  if (name.empty()) return "''";
-  const std::vector<Unit> units = Units(name);
+void AppendQuotedName(std::string& out, std::string_view name) {
+  if (name.empty()) {
+    out += "''";
+    return;
+  }
+  // One pass over the characters, keeping nothing: a name with nothing to
+  // quote is appended as it stands.
   bool needs_quotes = false;
   bool has_single_quote = false;
   bool double_quote_safe = true;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const Unit& unit = units[i];
+  bool last_printable = true;
+  for (std::size_t at = 0; at < name.size();) {
+    const Unit unit = UnitAt(name, at);
+    const bool in_front = at == 0;
+    at += unit.bytes.size();
+    last_printable = unit.printable;
     if (!unit.printable) {
       needs_quotes = true;
       double_quote_safe = false;
@@ -149,23 +144,34 @@ std::string QuoteName(std::string_view name) {
     const char c = unit.bytes[0];
     // '#' and '~' start a comment or a home directory only in front; a lone
     // brace is a word of its own.
-    const bool in_front = i == 0 && (c == '#' || c == '~');
-    const bool lone_brace = units.size() == 1 && (c == '{' || c == '}');
+    const bool special_in_front = in_front && (c == '#' || c == '~');
+    const bool lone_brace = name.size() == 1 && (c == '{' || c == '}');
     if (c == '\'') has_single_quote = true;
-    if (AlwaysSpecial(c) || in_front || lone_brace) needs_quotes = true;
-    if (!DoubleQuoteSafe(c) && !in_front) double_quote_safe = false;
+    if (AlwaysSpecial(c) || special_in_front || lone_brace) needs_quotes = true;
+    if (!DoubleQuoteSafe(c) && !special_in_front) double_quote_safe = false;
   }
-  if (!needs_quotes) return std::string(name);
-  if (has_single_quote && double_quote_safe) return "\"" + std::string(name) + "\"";
-
+  if (!needs_quotes) {
+    out.append(name);
+    return;
+  }
+  if (has_single_quote && double_quote_safe) {
+    out += '"';
+    out.append(name);
+    out += '"';
+    return;
+  }
   // GNU programs write a name that holds a single quote and ends in a
   // character that does not print as if a $'...' part were open at its
   // start: '''a'\''b'$'\001' for a'b and byte 1. The shell reads it back
   // the same; the tool writes the same bytes, so that its messages are
   // those of sha256sum.
-  bool in_escape = false;
-  if (has_single_quote) SingleQuoted(units, in_escape);  // left open when the name ends so
-  return SingleQuoted(units, in_escape);
+  AppendSingleQuoted(out, name, has_single_quote && !last_printable);
+}
+
+std::string QuoteName(std::string_view name) {
+  std::string quoted;
+  AppendQuotedName(quoted, name);
+  return quoted;
 }
 
 }  // namespace brevimo_tool

@@ -18,6 +18,10 @@ namespace brevimo_tool {
 // ("it's"); the empty name is ''.
 std::string QuoteName(std::string_view name);
 
+// AppendQuotedName appends QuoteName(|name|) to |out|: with room in |out|,
+// no allocation.
+void AppendQuotedName(std::string& out, std::string_view name);
+
 }  // namespace brevimo_tool
 
 #endif  // BREVIMO_TOOL_NAME_QUOTING_H_

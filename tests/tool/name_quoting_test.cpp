@@ -2,6 +2,8 @@
 // UTF-8 locale (each expected text was written by coreutils 9.1 sha256sum).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "name_quoting.h"
 
 namespace {
@@ -38,7 +40,20 @@ TEST(NameQuotingTest, QuotesAsGnuProgramsDo) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(brevimo_tool::QuoteName(c.name), c.quoted) << c.name;
+    // Appended after text already there, which stays as it is.
+    std::string message = "x: ";
+    brevimo_tool::AppendQuotedName(message, c.name);
+    EXPECT_EQ(message, "x: " + std::string(c.quoted)) << c.name;
   }
+}
+
+TEST(NameQuotingTest, LongNamesAreQuotedWhole) {
+  // A name as long as a path may be, with the character that needs quotes
+  // at either end.
+  const std::string plain(4000, 'x');
+  EXPECT_EQ(brevimo_tool::QuoteName(plain), plain);
+  EXPECT_EQ(brevimo_tool::QuoteName(plain + " "), "'" + plain + " '");
+  EXPECT_EQ(brevimo_tool::QuoteName("\x01" + plain), "''$'\\001''" + plain + "'");
 }
 
 }  // namespace
