@@ -11,6 +11,7 @@
 
 #include "brevimo/secure_auth_engine.h"
 #include "checksum_list.h"
+#include "descriptors.h"
 #include "file_digest.h"
 #include "input.h"
 #include "name_quoting.h"
@@ -45,14 +46,20 @@ class ListReport {
     }
   }
 
-  void Result(const ChecksumEntry& entry, const FileDigest& result) {
+  // Result reports the result of one entry. |text| is scratch space, kept
+  // from line to line so that a line costs no allocation.
+  void Result(const ChecksumEntry& entry, const FileDigest& result, std::string& text) {
     ++entries_;
     if (!result.ok()) {
       if (options_.ignore_missing && result.error_number == ENOENT) return;
       ++unreadable_;
-      ReportError(QuoteName(entry.name) + ": " + ErrorText(result.error_number));
+      text.clear();
+      AppendQuotedName(text, entry.name);
+      text += ": ";
+      text += ErrorText(result.error_number);
+      ReportError(text);
       if (options_.verbosity != CheckVerbosity::kStatus) {
-        Print(CheckedName(entry.name) + ": FAILED open or read\n");
+        PrintResult(entry.name, ": FAILED open or read\n", text);
       }
       return;
     }
@@ -60,11 +67,11 @@ class ListReport {
       ++matched_;
       const bool quiet = options_.verbosity == CheckVerbosity::kStatus ||
                          options_.verbosity == CheckVerbosity::kQuiet;
-      if (!quiet) Print(CheckedName(entry.name) + ": OK\n");
+      if (!quiet) PrintResult(entry.name, ": OK\n", text);
     } else {
       ++mismatched_;
       if (options_.verbosity != CheckVerbosity::kStatus) {
-        Print(CheckedName(entry.name) + ": FAILED\n");
+        PrintResult(entry.name, ": FAILED\n", text);
       }
     }
   }
@@ -96,6 +103,13 @@ class ListReport {
   }
 
  private:
+  static void PrintResult(std::string_view name, std::string_view verdict, std::string& text) {
+    text.clear();
+    AppendCheckedName(text, name);
+    text += verdict;
+    Print(text);
+  }
+
   const CheckOptions& options_;
   std::string_view tag_;
   std::string list_;  // quoted for messages
@@ -132,8 +146,16 @@ class ListChecker {
   void Check(const std::string& list) {
     const bool from_standard_input = list == "-";
     const std::string quoted = QuoteName(from_standard_input ? "standard input" : list);
-    // Files listed earlier may be standard input: they are read first.
-    if (from_standard_input) Drain(true);
+    // Files listed earlier may be standard input: they are read first. So
+    // is all of them before a list whose open or reads may block (standard
+    // input, a FIFO), and their results written out: whoever feeds the
+    // list may wait for them.
+    int kind_error = 0;
+    if (from_standard_input || KindOfFile(list, kind_error) == FileKind::kOther) {
+      Drain(true);
+      FlushOutput();
+    }
+    read_standard_input_ = read_standard_input_ || from_standard_input;
     auto report = std::make_shared<ListReport>(options_, algorithm_.tag(), quoted);
     LineReader reader;
     int error_number = 0;
@@ -163,6 +185,13 @@ class ListChecker {
   // Finish reports what is left; false when anything failed.
   bool Finish() {
     Drain(true);
+    if (read_standard_input_) {
+      const std::string error = ClosedStandardInputError();
+      if (!error.empty()) {
+        ReportError(error);
+        passed_ = false;
+      }
+    }
     return passed_;
   }
 
@@ -200,7 +229,8 @@ class ListChecker {
           front.report->Improper(front.line_number);
           break;
         case Pending::Kind::kEntry:
-          front.report->Result(front.entry, digests_.Take());
+          read_standard_input_ = read_standard_input_ || front.entry.name == "-";
+          front.report->Result(front.entry, digests_.Take(), text_);
           break;
         case Pending::Kind::kEnd:
           if (!front.failure.empty()) {
@@ -219,7 +249,9 @@ class ListChecker {
   const CheckOptions& options_;
   OrderedDigests digests_;
   std::deque<Pending> pending_;
+  std::string text_;  // each result's line, or message
   bool passed_ = true;
+  bool read_standard_input_ = false;
 };
 
 }  // namespace

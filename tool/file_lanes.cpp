@@ -1,6 +1,7 @@
 // Several files at once on the lanes of one hasher.
 #include "file_lanes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -10,35 +11,91 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "descriptors.h"
 #include "file_digest.h"
 #include "input.h"
+#include "open_file_count.h"
 #include "read_ahead.h"
 
 namespace brevimo_tool {
+namespace {
 
-FileLanes::FileLanes(const DigestAlgorithm& algorithm)
-    : hasher_(algorithm.NewMultiBuffer()), lanes_(hasher_->lanes()) {
+// OutOfDescriptors tells whether an open failed for want of a descriptor,
+// the process's (EMFILE) or the system's (ENFILE): it may succeed once
+// another file closes.
+bool OutOfDescriptors(int error_number) { return error_number == EMFILE || error_number == ENFILE; }
+
+}  // namespace
+
+FileLanes::FileLanes(const DigestAlgorithm& algorithm, std::size_t max_open,
+                     OpenFileCount& open_files)
+    : hasher_(algorithm.NewMultiBuffer()),
+      lanes_(hasher_->lanes()),
+      max_open_(std::max<std::size_t>(max_open, 1)),
+      open_files_(open_files) {
   // All memory up front: the worker thread then allocates nothing.
   // Left uninitialised: only the pages a file fills are ever touched.
   for (Lane& lane : lanes_) lane.buffer.reset(new std::uint8_t[kChunkBytes]);
+  queued_.reserve(lanes_.size());
 }
 
-void FileLanes::Start(std::uint64_t tag, const std::string& name,
-                      std::vector<FinishedFile>& finished) {
-  const std::optional<std::size_t> index = hasher_->start(tag);
-  if (!index) {  // REQUIRES broken: every lane busy
-    finished.push_back({tag, FileDigest{{}, EBUSY}});
-    return;
-  }
-  Lane& lane = lanes_[*index];
-  lane.name = &name;
-  lane.tag = tag;
-  lane.chunks = 0;
-  lane.busy = true;
+void FileLanes::Start(std::uint64_t tag, const std::string& name) {
+  queued_.push_back({tag, &name});
   ++busy_;
 }
 
+void FileLanes::OpenQueued(std::vector<FinishedFile>& finished) {
+  std::size_t done = 0;
+  for (; done < queued_.size() && open_ < lanes(); ++done) {
+    const Queued& file = queued_[done];
+    // Known before it is opened, as opening a FIFO may block: the caller
+    // reads it in turn. So are files of no size, made as they are read.
+    int error_number = 0;
+    const FileKind kind = KindOfFile(*file.name, error_number);
+    if (kind != FileKind::kRegular && kind != FileKind::kUnknown) {
+      // A file that is not there fails as its open would: one system call
+      // for a list of missing files, not two.
+      finished.push_back({file.tag, FileDigest{{}, kind == FileKind::kMissing ? error_number : 0},
+                          kind != FileKind::kMissing});
+      --busy_;
+      continue;
+    }
+    FileReader reader;
+    std::uint64_t closes = open_files_.closes();
+    bool opened = reader.Open(*file.name, error_number);
+    // Out of descriptors while this worker holds none: another worker's
+    // file will close. While it holds some, a later step tries again.
+    while (!opened && OutOfDescriptors(error_number) && open_ == 0 &&
+           open_files_.WaitForClose(closes)) {
+      closes = open_files_.closes();
+      opened = reader.Open(*file.name, error_number);
+    }
+    if (!opened && OutOfDescriptors(error_number) && open_ > 0) break;
+    if (!opened) {
+      finished.push_back({file.tag, FileDigest{{}, error_number}});
+      --busy_;
+      continue;
+    }
+    const std::optional<std::size_t> index = hasher_->start(file.tag);
+    if (!index) {  // cannot be: fewer files are open than lanes
+      finished.push_back({file.tag, FileDigest{{}, EBUSY}});
+      --busy_;
+      continue;
+    }
+    open_files_.Opened();
+    ++open_;
+    Lane& lane = lanes_[*index];
+    lane.name = file.name;
+    lane.reader = std::move(reader);
+    lane.tag = file.tag;
+    lane.chunks = 0;
+    lane.busy = true;
+  }
+  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
 void FileLanes::Step(bool alone, std::vector<FinishedFile>& finished) {
+  OpenQueued(finished);
   for (std::size_t index = 0; index < lanes_.size(); ++index) {
     if (!hasher_->needs_data(index)) continue;
     Lane& lane = lanes_[index];
@@ -49,7 +106,7 @@ void FileLanes::Step(bool alone, std::vector<FinishedFile>& finished) {
     }
     Feed(index, finished);
   }
-  if (busy_ == 0) return;
+  if (open_ == 0) return;
   const std::size_t count = hasher_->run(results_);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t index = 0; index < lanes_.size(); ++index) {
@@ -67,12 +124,6 @@ void FileLanes::Feed(std::size_t index, std::vector<FinishedFile>& finished) {
   std::size_t size = 0;
   bool last = false;
   int error_number = 0;
-  // Opened only now, so that a small file is opened, read and closed at
-  // once: few files are open at a time.
-  if (lane.chunks == 0 && !lane.reader.Open(*lane.name, error_number)) {
-    Fail(index, error_number, finished);
-    return;
-  }
   if (lane.reading_ahead) {
     const ReadAhead::Chunk chunk = ahead_.Next();
     data = chunk.data;
@@ -104,6 +155,8 @@ void FileLanes::Free(std::size_t index) {
   lane.reading_ahead = false;
   lane.busy = false;
   --busy_;
+  --open_;
+  open_files_.Closed();
 }
 
 }  // namespace brevimo_tool

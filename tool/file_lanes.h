@@ -13,6 +13,7 @@
 #include "brevimo/crypto.h"
 #include "file_digest.h"
 #include "input.h"
+#include "open_file_count.h"
 #include "read_ahead.h"
 
 namespace brevimo_tool {
@@ -21,6 +22,10 @@ namespace brevimo_tool {
 struct FinishedFile {
   std::uint64_t tag = 0;
   FileDigest result;
+  // Not read: the file is not a regular file with bytes in it (a pipe, a
+  // FIFO whose open may block, a device, a /proc file, an empty file). The
+  // caller reads it in its turn, as one file after the other are read.
+  bool in_order = false;
 };
 
 // FileLanes keeps up to lanes() files in flight, each on a lane of its
@@ -31,30 +36,39 @@ class FileLanes {
  public:
   static constexpr std::size_t kChunkBytes = std::size_t{128} << 10;
 
-  explicit FileLanes(const DigestAlgorithm& algorithm);
+  // At most |max_open| files (at least 1) are open at once; |open_files|
+  // counts them with those of the other workers. Throws std::bad_alloc
+  // when its buffers cannot be allocated.
+  FileLanes(const DigestAlgorithm& algorithm, std::size_t max_open, OpenFileCount& open_files);
   FileLanes(const FileLanes&) = delete;
   FileLanes& operator=(const FileLanes&) = delete;
 
   // lanes returns how many files may be in flight at once.
-  std::size_t lanes() const { return lanes_.size(); }
+  std::size_t lanes() const { return max_open_ < lanes_.size() ? max_open_ : lanes_.size(); }
   // busy returns how many are.
   std::size_t busy() const { return busy_; }
 
-  // Start puts the file |name| ("-": standard input) on a free lane, tagged
-  // |tag|; the next Step opens it. REQUIRES: busy() < lanes(); |name| stays
-  // as it is until the file's result is given.
-  void Start(std::uint64_t tag, const std::string& name, std::vector<FinishedFile>& finished);
+  // Start queues the file |name| (never "-"), tagged |tag|; the next Step
+  // opens it. REQUIRES: busy() < lanes(); |name| stays as it is until the
+  // file's result is given.
+  void Start(std::uint64_t tag, const std::string& name);
 
   // Step opens the files started since the last step, reads the next chunk
-  // of each file in flight that needs one, then
-  // hashes until a file ends or needs its next chunk. The results of the
-  // files that ended, or failed, are appended to |finished|. |alone| tells
-  // that no other file waits to be started: a file then hashed alone is
-  // read from its second chunk on by the read-ahead thread, so that reading
-  // it overlaps hashing it.
+  // of each file in flight that needs one, then hashes until a file ends or
+  // needs its next chunk. The results of the files that ended, failed, or
+  // are left to the caller (in_order) are appended to |finished|. An open
+  // that finds no descriptor free waits for one of this worker's files to
+  // close (a later step tries again), or, with none open, for another
+  // worker's. |alone| tells that no other file waits to be started: a file
+  // then hashed alone is read from its second chunk on by the read-ahead
+  // thread, so that reading it overlaps hashing it.
   void Step(bool alone, std::vector<FinishedFile>& finished);
 
  private:
+  struct Queued {
+    std::uint64_t tag = 0;
+    const std::string* name = nullptr;
+  };
   struct Lane {
     const std::string* name = nullptr;
     FileReader reader;
@@ -65,6 +79,9 @@ class FileLanes {
     bool reading_ahead = false;  // its chunks come from ahead_
   };
 
+  // OpenQueued opens the queued files in order, each on a free lane,
+  // until one finds no descriptor free while this worker holds others.
+  void OpenQueued(std::vector<FinishedFile>& finished);
   // Feed gives lane |index| its next chunk, or fails its file.
   void Feed(std::size_t index, std::vector<FinishedFile>& finished);
   // Fail drops the file of lane |index|, finished with |error_number|.
@@ -73,8 +90,12 @@ class FileLanes {
   void Free(std::size_t index);
 
   std::unique_ptr<brevimo::crypto::Sha256MultiBuffer> hasher_;
-  std::vector<Lane> lanes_;
-  std::size_t busy_ = 0;
+  std::vector<Lane> lanes_;     // one for each of the hasher's
+  std::vector<Queued> queued_;  // started, not yet open, in order
+  std::size_t max_open_;
+  std::size_t busy_ = 0;  // queued and on lanes
+  std::size_t open_ = 0;  // on lanes
+  OpenFileCount& open_files_;
   ReadAhead ahead_;
   brevimo::crypto::Sha256MultiBuffer::Result
       results_[brevimo::crypto::Sha256MultiBuffer::kMaxLanes];

@@ -177,12 +177,19 @@ ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm
                         const DigestLineFormat& format, std::size_t jobs) {
   OrderedDigests digests(algorithm, jobs);
   ExitStatus status = ExitStatus::kSuccess;
+  bool read_standard_input = false;
   std::size_t reported = 0;
+  std::string message;
   const auto report_next = [&] {
     const std::string& name = files[reported++];
+    read_standard_input = read_standard_input || name == "-";
     const FileDigest result = digests.Take();
     if (!result.ok()) {
-      ReportError(QuoteName(name) + ": " + ErrorText(result.error_number));
+      message.clear();
+      AppendQuotedName(message, name);
+      message += ": ";
+      message += ErrorText(result.error_number);
+      ReportError(message);
       status = ExitStatus::kCheckFailed;
       return;
     }
@@ -193,6 +200,13 @@ ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm
     while (reported < added && (digests.Full() || digests.Ready())) report_next();
   }
   while (reported < files.size()) report_next();
+  if (read_standard_input) {
+    const std::string error = ClosedStandardInputError();
+    if (!error.empty()) {
+      ReportError(error);
+      status = ExitStatus::kCheckFailed;
+    }
+  }
   return status;
 }
 

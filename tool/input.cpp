@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "descriptors.h"
 #include "platform.h"
 #include "wipe.h"
 
@@ -34,12 +35,8 @@ std::string Reason(int error_number) { return std::generic_category().message(er
 // without copying through the stream's own buffer.
 InputStream OpenStream(const std::string& name, int& error_number) {
   if (name == "-") return InputStream(stdin);
-  errno = 0;
-  InputStream stream(OpenFile(name, "rb"));
-  if (!stream) {
-    error_number = errno != 0 ? errno : ENOENT;
-    return stream;
-  }
+  InputStream stream(OpenForReading(name, error_number));
+  if (!stream) return stream;
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   return stream;
 }
@@ -127,7 +124,20 @@ void FileReader::Close() {
   stream_ = nullptr;
 }
 
-std::string ErrorText(int error_number) { return Reason(error_number); }
+const std::string& ErrorText(int error_number) {
+  // The thread that reports is the only one that asks.
+  static int last_number = 0;
+  static std::string last_text;
+  if (last_text.empty() || error_number != last_number) {
+    last_text = Reason(error_number);
+    last_number = error_number;
+  }
+  return last_text;
+}
+
+std::string ClosedStandardInputError() {
+  return StandardInputClosed() ? "standard input: " + Reason(EBADF) : "";
+}
 
 LineReader::~LineReader() {
   if (stream_ != nullptr && stream_ != stdin) std::fclose(stream_);
@@ -223,6 +233,7 @@ std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
   line.reserve(kSecretFileLimit);  // no reallocation leaves a copy of the secret behind
   bool any = false;
   bool too_long = false;
+  errno = 0;
   for (int c = std::getchar(); c != EOF; c = std::getchar()) {
     any = true;
     if (c == '\n') break;
@@ -232,6 +243,7 @@ std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
     }
     line.push_back(static_cast<char>(c));
   }
+  const int read_error = std::ferror(stdin) != 0 ? (errno != 0 ? errno : EIO) : 0;
 
   if (hidden && hidden->active()) {
     hidden.reset();
@@ -240,6 +252,12 @@ std::optional<std::string> ReadLine(const char* prompt, std::string& error) {
   if (too_long) {
     error =
         "the line on standard input is longer than " + std::to_string(kSecretFileLimit) + " bytes";
+    Wipe(line);
+    return std::nullopt;
+  }
+  if (read_error != 0) {
+    // A closed standard input, for one: named as sha256sum names it.
+    error = "standard input: " + Reason(read_error);
     Wipe(line);
     return std::nullopt;
   }

@@ -71,8 +71,15 @@ bool ReadRestChunks(FileReader& reader, std::vector<std::uint8_t>& buffer,
                     int& error_number);
 
 // ErrorText returns the system's text for an errno value ("No such file or
-// directory").
-std::string ErrorText(int error_number);
+// directory"). The last text is kept: a run that fails the same way on
+// many files looks it up once.
+const std::string& ErrorText(int error_number);
+
+// ClosedStandardInputError returns the message that ends a run which read
+// standard input though it was closed when the program started, as
+// sha256sum ends it ("standard input: Bad file descriptor"); "" when
+// standard input was open.
+std::string ClosedStandardInputError();
 
 // LineReader reads a file ("-": standard input) one line at a time through
 // a buffer of its own, so that memory holds the longest line and no more,

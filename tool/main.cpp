@@ -1,6 +1,7 @@
 // brevimo: the engines' command-line tool. Digests of files, PBKDF2 password
 // hashes, standard one-time codes (RFC 6238) with their enrolment QR code,
 // the engine's own codes, and session tokens.
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,8 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "descriptors.h"
+#include "input.h"
 #include "output.h"
 #include "platform.h"
 
@@ -70,9 +73,11 @@ bool StartedAsSha256sum(const char* program) {
 // failure whatever the command said. The digest commands report it as
 // sha256sum does, with status 1 like their other failures.
 int Finish(ExitStatus status, bool digest_command) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+  if (!FinishOutput()) {
     if (digest_command) {
-      ReportError("write error");
+      // sha256sum gives a reason only when standard output was closed: the
+      // reason its descriptor cannot be closed at the end.
+      ReportError(StandardOutputClosed() ? "write error: " + ErrorText(EBADF) : "write error");
       return static_cast<int>(ExitStatus::kCheckFailed);
     }
     ReportError("cannot write standard output");
@@ -86,6 +91,8 @@ int Finish(ExitStatus status, bool digest_command) {
 
 int main(int argc, char** argv) {
   using brevimo_tool::ReportError;
+  // Before anything opens a file that would take a closed stream's place.
+  brevimo_tool::ReserveStandardDescriptors();
   try {
     const brevimo_tool::StandardStreams streams;
     const brevimo_tool::Arguments args = brevimo_tool::CommandLineArguments(argc, argv);

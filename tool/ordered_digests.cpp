@@ -8,14 +8,18 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "descriptors.h"
 #include "file_digest.h"
 #include "file_lanes.h"
 #include "input.h"
+#include "open_file_count.h"
+#include "output.h"
 #include "read_ahead.h"
 
 namespace brevimo_tool {
@@ -32,12 +36,45 @@ constexpr std::size_t kMaxWindow = std::size_t{1} << 16;
 // done too (or all there are): one wake-up for a batch of small files.
 constexpr std::uint64_t kWakeBatch = 128;
 
+// Descriptors left to the calling thread (a list, a file it reads itself)
+// and the run's own, beside the workers' files.
+constexpr std::size_t kCallerDescriptors = 4;
+
 }  // namespace
 
+// A worker: its hasher and buffers, and its lists of files, all allocated
+// before its thread starts.
+struct OrderedDigests::Worker {
+  Worker(const DigestAlgorithm& algorithm, std::size_t max_open, OpenFileCount& open_files)
+      : lanes(algorithm, max_open, open_files) {
+    finished.reserve(brevimo::crypto::Sha256MultiBuffer::kMaxLanes);
+    starting.reserve(brevimo::crypto::Sha256MultiBuffer::kMaxLanes);
+  }
+  FileLanes lanes;
+  std::vector<FinishedFile> finished;
+  std::vector<std::uint64_t> starting;
+  std::thread thread;
+};
+
 OrderedDigests::OrderedDigests(const DigestAlgorithm& algorithm, std::size_t jobs)
-    : algorithm_(algorithm),
-      jobs_(std::max<std::size_t>(jobs, 1)),
-      window_(jobs_ == 1 ? 1 : std::min(jobs_ * kWindowPerJob, kMaxWindow)) {}
+    : algorithm_(algorithm), jobs_(std::max<std::size_t>(jobs, 1)) {
+  // A smaller window where memory is short: results wait more often.
+  for (std::size_t size = jobs_ == 1 ? 1 : std::min(jobs_ * kWindowPerJob, kMaxWindow);;
+       size /= 2) {
+    try {
+      window_ = std::vector<Slot>(size);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (size == 1) throw;  // one job would fail too
+    }
+  }
+  if (jobs_ > 1) {
+    const std::size_t left = DescriptorsLeft();
+    const std::size_t for_workers = left > kCallerDescriptors ? left - kCallerDescriptors : 0;
+    max_workers_ = std::min(jobs_, for_workers);
+    if (max_workers_ > 0) files_per_worker_ = for_workers / max_workers_;
+  }
+}
 
 OrderedDigests::~OrderedDigests() {
   {
@@ -45,20 +82,22 @@ OrderedDigests::~OrderedDigests() {
     stop_ = true;
   }
   work_.notify_all();
-  for (Worker& worker : workers_) worker.thread.join();
+  for (const std::unique_ptr<Worker>& worker : workers_) worker->thread.join();
 }
 
 void OrderedDigests::Add(const std::string& name) {
-  bool here = jobs_ == 1 || name == "-";
+  bool here = max_workers_ == 0 || name == "-";
   // Workers start as files come, while none is idle: one file, one worker.
-  if (!here && idle_workers_.load() == 0 && workers_.size() < jobs_) {
+  if (!here && idle_workers_.load() == 0 && workers_.size() < max_workers_ && !cannot_start_) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!StartWorker() && workers_.empty()) here = true;  // hashed when taken
+    StartWorker();
   }
+  if (workers_.empty()) here = true;  // hashed when taken
   const std::uint64_t sequence = added_.load(std::memory_order_relaxed);
   Slot& slot = SlotOf(sequence);
   slot.name = &name;
   slot.done.store(false, std::memory_order_relaxed);
+  slot.in_order = false;
   slot.here = here;
   if (!here) for_workers_.fetch_add(1, std::memory_order_relaxed);
   // Publishes the slot; then an idle worker is woken. A worker going idle
@@ -84,14 +123,7 @@ FileDigest OrderedDigests::Take() {
   Slot& slot = SlotOf(taken_);
   if (slot.here) {
     // No worker touches this slot.
-    if (buffer_.empty()) buffer_.resize(kChunkBytes);
-    FileDigest result;
-    if (jobs_ == 1) {
-      result = DigestFile(*slot.name, algorithm_, buffer_);
-    } else {
-      if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
-      result = DigestFile(*slot.name, algorithm_, *ahead_, buffer_);
-    }
+    const FileDigest result = DigestHere(*slot.name);
     ++taken_;
     return result;
   }
@@ -104,8 +136,30 @@ FileDigest OrderedDigests::Take() {
     done_.wait(lock, [this] { return Awaited(); });
     caller_waiting_ = false;
   }
+  const FileDigest result = slot.in_order ? DigestHere(*slot.name) : slot.result;
   ++taken_;
-  return slot.result;
+  return result;
+}
+
+FileDigest OrderedDigests::DigestHere(const std::string& name) {
+  if (name != "-") {
+    FileDigest missing;
+    const FileKind kind = KindOfFile(name, missing.error_number);
+    if (kind == FileKind::kMissing) return missing;  // as its open would fail
+    if (kind == FileKind::kOther) FlushOutput();
+  } else {
+    FlushOutput();
+  }
+  if (buffer_.empty()) buffer_.resize(kChunkBytes);
+  if (jobs_ > 1 && !ahead_) {
+    try {
+      ahead_ = std::make_unique<ReadAhead>();
+    } catch (const std::bad_alloc&) {
+      // Read without help, as one job reads.
+    }
+  }
+  if (!ahead_) return DigestFile(name, algorithm_, buffer_);
+  return DigestFile(name, algorithm_, *ahead_, buffer_);
 }
 
 bool OrderedDigests::Awaited() const {
@@ -115,31 +169,32 @@ bool OrderedDigests::Awaited() const {
 }
 
 bool OrderedDigests::StartWorker() {
-  // Called with the lock held. The hasher and its buffers are made here, so
-  // that running out of memory is reported by the caller's thread.
-  Worker worker;
-  worker.lanes = std::make_unique<FileLanes>(algorithm_);
-  FileLanes& lanes = *worker.lanes;
-  workers_.reserve(jobs_);  // no reallocation once a thread runs
+  // Called with the lock held. Everything a worker needs is allocated here,
+  // before its thread starts: without memory, or a thread, the workers
+  // already started (or the calling thread) do the work.
   try {
-    worker.thread = std::thread([this, &lanes] { Work(lanes); });
+    workers_.reserve(max_workers_);  // no reallocation once a thread runs
+    auto worker = std::make_unique<Worker>(algorithm_, files_per_worker_, open_files_);
+    Worker& started = *worker;
+    started.thread = std::thread([this, &started] { Work(started); });
+    workers_.push_back(std::move(worker));
   } catch (const std::exception&) {
-    return false;  // the workers already started do the work
+    cannot_start_ = true;
+    return false;
   }
-  workers_.push_back(std::move(worker));
   return true;
 }
 
-void OrderedDigests::Work(FileLanes& lanes) {
-  std::vector<FinishedFile> finished;
-  finished.reserve(lanes.lanes());
-  std::vector<std::uint64_t> starting;
-  starting.reserve(lanes.lanes());
+void OrderedDigests::Work(Worker& worker) {
+  FileLanes& lanes = worker.lanes;
+  std::vector<FinishedFile>& finished = worker.finished;
+  std::vector<std::uint64_t>& starting = worker.starting;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     for (const FinishedFile& file : finished) {
       Slot& slot = SlotOf(file.tag);
       slot.result = file.result;
+      slot.in_order = file.in_order;
       slot.done.store(true, std::memory_order_release);
     }
     finished_ += finished.size();
@@ -167,9 +222,7 @@ void OrderedDigests::Work(FileLanes& lanes) {
     const bool alone = next_ == added;
     lock.unlock();
     // A file's name stays as it is until its result is taken.
-    for (const std::uint64_t sequence : starting) {
-      lanes.Start(sequence, *SlotOf(sequence).name, finished);
-    }
+    for (const std::uint64_t sequence : starting) lanes.Start(sequence, *SlotOf(sequence).name);
     starting.clear();
     if (lanes.busy() > 0) lanes.Step(alone, finished);
     lock.lock();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "file_digest.h"
+#include "open_file_count.h"
 #include "read_ahead.h"
 
 namespace brevimo_tool {
@@ -28,10 +29,20 @@ class FileLanes;
 // With more, up to |jobs| worker threads, started as files come, hash them
 // meanwhile, each keeping several files in flight on the lanes of its
 // hasher; files are spread evenly over them, so that a few large files
-// keep every worker busy. Standard input ("-") is always hashed by the
-// calling thread when it takes the result, so that it is read in order,
-// and with the help of a read-ahead thread. Memory is bounded: a window of
-// files added and not yet taken, and the workers' fixed buffers.
+// keep every worker busy. Standard input ("-"), and every file that is not
+// a regular file with bytes in it (a pipe, a FIFO, a device, a /proc
+// file), is hashed by the calling thread when it takes the result, so that
+// all of them are read in order, as one file after the other would be,
+// with the help of a read-ahead thread. Before a read that may block
+// (standard input, a FIFO) the output so far is written out, so that a
+// reader of it that feeds the input in turn is never kept waiting.
+//
+// Resources are bounded, and never fail a file that one job would read:
+// memory (a window of files added and not yet taken, the workers' fixed
+// buffers; a worker that cannot have them is not started, as one whose
+// thread cannot start), and open files (below the process's limit,
+// measured when the object is made: fewer workers, fewer files each; an
+// open that still finds none free waits for another file to close).
 //
 // The caller's thread alone calls Add, Full, Ready and Take.
 class OrderedDigests {
@@ -64,15 +75,13 @@ class OrderedDigests {
   struct Slot {
     const std::string* name = nullptr;
     FileDigest result;
-    // Set by a worker, with the lock held, once |result| is written; read
-    // by the caller without it.
+    // Set by a worker, with the lock held, once |result| and |in_order|
+    // are written; read by the caller without it.
     std::atomic<bool> done{false};
-    bool here = false;  // hashed by the calling thread
+    bool in_order = false;  // left by a worker to the calling thread
+    bool here = false;      // hashed by the calling thread
   };
-  struct Worker {
-    std::unique_ptr<FileLanes> lanes;
-    std::thread thread;
-  };
+  struct Worker;
 
   Slot& SlotOf(std::uint64_t sequence) { return window_[sequence % window_.size()]; }
   const Slot& SlotOf(std::uint64_t sequence) const { return window_[sequence % window_.size()]; }
@@ -80,10 +89,18 @@ class OrderedDigests {
   bool Awaited() const;
   // StartWorker starts one more worker; false when none can be started.
   bool StartWorker();
-  void Work(FileLanes& lanes);  // a worker thread
+  void Work(Worker& worker);  // a worker thread
+  // DigestHere hashes the file |name| on the calling thread.
+  FileDigest DigestHere(const std::string& name);
 
   const DigestAlgorithm& algorithm_;
   const std::size_t jobs_;
+  // Workers that may run, and files each may hold open: within the
+  // descriptors left when the object was made.
+  std::size_t max_workers_ = 0;
+  std::size_t files_per_worker_ = 1;
+  bool cannot_start_ = false;  // a worker could not be started: no more tries
+  OpenFileCount open_files_;
 
   mutable std::mutex mutex_;
   std::condition_variable work_;  // workers wait for files, or the end
@@ -106,7 +123,7 @@ class OrderedDigests {
   std::uint64_t awaited_first_ = 0;
   std::uint64_t awaited_last_ = 0;
   bool stop_ = false;
-  std::vector<Worker> workers_;  // changed by the caller, with the lock
+  std::vector<std::unique_ptr<Worker>> workers_;  // changed by the caller, with the lock
 
   // The calling thread's own, for the files it hashes.
   std::vector<std::uint8_t> buffer_;

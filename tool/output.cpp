@@ -16,6 +16,10 @@ const char* program_name = "brevimo";
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+void FlushOutput() { std::fflush(stdout); }
+
+bool FinishOutput() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
+
 void SetProgramName(const char* name) { program_name = name; }
 
 void ReportError(std::string_view message) {

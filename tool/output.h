@@ -15,6 +15,14 @@ namespace brevimo_tool {
 // Print writes |text| to standard output as it stands.
 void Print(std::string_view text);
 
+// FlushOutput writes out what standard output holds, so that a reader of
+// it sees every result so far (before a read that may block).
+void FlushOutput();
+
+// FinishOutput writes out what standard output holds and tells whether
+// everything written to it arrived.
+bool FinishOutput();
+
 // ReportError writes "brevimo: <message>\n" to standard error, after
 // flushing standard output, so that with both streams on one file ("> log
 // 2>&1") each message sits beside the output it concerns, as with GNU
