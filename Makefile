@@ -17,7 +17,7 @@
 #   make package the Debian packages brevimo and libbrevimo-dev, in
 #                build/package/, judged by lintian  [run package]
 #   make package-windows  a .zip of the Windows programs, in
-#                build/package-windows/  [run test cross]
+#                build/package-windows/  [run windows]
 #   make deps    install the packages of every purpose
 
 FUZZ_SECONDS ?= 60
@@ -25,7 +25,7 @@ PREFIX ?= $(CURDIR)/install
 DEPS := ./scripts/install-deps
 
 .PHONY: all deps deps-run deps-test deps-cross deps-bench deps-fuzz deps-tidy deps-format \
-	deps-package \
+	deps-package deps-package-windows \
 	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz \
 	tidy format format-check install package package-windows clean
 
@@ -49,6 +49,8 @@ deps-format:
 	@$(DEPS) tidy
 deps-package:
 	@$(DEPS) run package
+deps-package-windows:
+	@$(DEPS) run windows
 
 # The product alone, for run, install and tidy: the release settings without
 # the tests and the benchmarks, so that it needs none of their packages.
@@ -60,7 +62,7 @@ build/release/build.ninja build/asan/build.ninja: | deps-test
 build/windows/build.ninja build/arm64/build.ninja: | deps-cross
 build/fuzz/build.ninja: | deps-fuzz
 build/package/build.ninja: | deps-package
-build/package-windows/build.ninja: | deps-cross
+build/package-windows/build.ninja: | deps-package-windows
 build/%/build.ninja:
 	cmake --preset $*
 
@@ -123,7 +125,7 @@ package: deps-package build/package/build.ninja
 	cd build/package && cpack -G DEB
 	lintian --fail-on error build/package/*.deb
 
-package-windows: deps-cross build/package-windows/build.ninja
+package-windows: deps-package-windows build/package-windows/build.ninja
 	cmake --build --preset package-windows
 	rm -f build/package-windows/*.zip
 	cd build/package-windows && cpack -G ZIP

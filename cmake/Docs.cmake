@@ -1,5 +1,6 @@
-# The manual pages, made from their mdoc sources in doc/man/: the version is
-# filled in at configure time, and each page is compressed with gzip -9n
+# The manual pages, made from their mdoc sources in doc/man/, which carry the
+# project's version themselves (tests/docs checks it): each page is copied
+# to the build tree and compressed with gzip -9n
 # (no name, no time stamp, so that two builds give the same bytes) as
 # Debian installs manual pages. A host without gzip installs them as they
 # are. The pages need no generator, so nothing here is required to build or
@@ -30,7 +31,7 @@ set(BREVIMO_MAN_DIR ${PROJECT_BINARY_DIR}/doc/man)
 set(BREVIMO_MAN_PAGES "")
 set(brevimo_doc_outputs "")
 foreach(page brevimo.1 veltaro_desktop.1 brevimo-engines.7)
-  configure_file(${PROJECT_SOURCE_DIR}/doc/man/${page} ${BREVIMO_MAN_DIR}/${page} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/man/${page} ${BREVIMO_MAN_DIR}/${page} COPYONLY)
   brevimo_gzip(installed ${BREVIMO_MAN_DIR}/${page})
   string(REGEX REPLACE ".*\\." "" section "${page}")
   list(APPEND BREVIMO_MAN_PAGES "${installed}|${section}")

@@ -76,8 +76,21 @@ scenario against a simulated platform server and keeps a disaster-recovery
 backup in its working directory.
 
 Manual pages and bash and zsh completion are included.")
+# bash loads the completion only through the bash-completion package, which
+# minimal systems lack.
+set(CPACK_DEBIAN_BREVIMO_PACKAGE_RECOMMENDS bash-completion)
 
 set(CPACK_DEBIAN_LIBBREVIMO-DEV_PACKAGE_NAME libbrevimo-dev)
+# A static C++17 library links no shared object of its own, so
+# dpkg-shlibdeps finds nothing: what a consumer needs is the C++ library the
+# archive was compiled against, or a newer one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REGEX MATCH "^[0-9]+" brevimo_gxx_major "${CMAKE_CXX_COMPILER_VERSION}")
+  set(CPACK_DEBIAN_LIBBREVIMO-DEV_PACKAGE_DEPENDS
+    "libstdc++-${brevimo_gxx_major}-dev | libstdc++-dev")
+else()
+  set(CPACK_DEBIAN_LIBBREVIMO-DEV_PACKAGE_DEPENDS "libstdc++-dev")
+endif()
 set(CPACK_DEBIAN_LIBBREVIMO-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBBREVIMO-DEV_DESCRIPTION
   "Brevimo engines, C++17 static library and headers

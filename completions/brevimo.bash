@@ -15,7 +15,7 @@ _brevimo_subcommands()
     case $1 in
         '') echo 'sha256 hmac-sha256 password otp token' ;;
         password) echo 'hash verify' ;;
-        otp) echo 'new import code verify' ;;
+        otp) echo 'new show import code verify' ;;
         token) echo 'new verify' ;;
     esac
 }
@@ -36,6 +36,9 @@ _brevimo_options()
         'otp new')
             echo '--issuer --account --digits --algorithm --period --secret-file --png' \
                 '--force -h --help' ;;
+        'otp show')
+            echo '--secret-file --issuer --account --digits --algorithm --period --hotp' \
+                '--counter --png --force -h --help' ;;
         'otp import') echo '--secret-file --force -h --help' ;;
         'otp code')
             echo '--secret-file --hex --hotp --counter --count --digits --algorithm' \

@@ -28,20 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : *part) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
   }
 
-  // A TOTP enrolment with an issuer and no colons is one key_uri can write;
+  for (const std::string& name : key->ignored_parameters) {
+    FUZZ_CHECK(name == "image" || name == "icon" || name == "color");
+  }
+
+  // An enrolment with an issuer and no colons is one key_uri can write;
   // reading that back gives the same enrolment.
-  if (key->type == otp::OtpType::kTotp && !key->issuer.empty() &&
-      key->issuer.find(':') == std::string::npos && key->account.find(':') == std::string::npos &&
-      key->account.front() != ' ') {
-    const otp::KeyUriOptions options{key->issuer,    key->account, key->secret,
-                                     key->algorithm, key->digits,  key->period};
+  if (!key->issuer.empty() && key->issuer.find(':') == std::string::npos &&
+      key->account.find(':') == std::string::npos && key->account.front() != ' ') {
+    const otp::KeyUriOptions options{key->issuer, key->account, key->secret, key->algorithm,
+                                     key->digits, key->period,  key->type,   key->counter};
     const std::optional<std::string> uri = otp::key_uri(options);
     FUZZ_CHECK(uri.has_value());
     const std::optional<otp::KeyUri> again = otp::parse_key_uri(*uri, nullptr);
     FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(again->issuer == key->issuer && again->account == key->account &&
-               again->secret == key->secret && again->algorithm == key->algorithm &&
-               again->digits == key->digits && again->period == key->period);
+    FUZZ_CHECK(again->type == key->type && again->issuer == key->issuer &&
+               again->account == key->account && again->secret == key->secret &&
+               again->algorithm == key->algorithm && again->digits == key->digits);
+    FUZZ_CHECK(key->type == otp::OtpType::kTotp ? again->period == key->period
+                                                : again->counter == key->counter);
   }
   return 0;
 }

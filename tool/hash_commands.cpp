@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "file_digest.h"
 #include "input.h"
+#include "key_file.h"
 #include "name_quoting.h"
 #include "ordered_digests.h"
 #include "output.h"
@@ -67,7 +68,7 @@ be read, with --ignore-missing no file was verified, or with --strict a line
 is improperly formatted; 2 on a usage error.
 )";
 
-constexpr char kHmacHelp[] = R"(usage: brevimo hmac-sha256 --key-file KEY [OPTION]... [FILE]...
+constexpr char kHmacHelp[] = R"help(usage: brevimo hmac-sha256 --key-file KEY [OPTION]... [FILE]...
        brevimo hmac-sha256 --key-file KEY --check [OPTION]... [SUMS]...
 
 Prints the HMAC-SHA-256 of each FILE under the key as "<64 hex>  <name>",
@@ -75,18 +76,24 @@ in the format of sha256sum, or checks a list of them. With no FILE, or when
 FILE is -, reads standard input.
 
 Options:
-  --key-file KEY   the key: the bytes of the file KEY exactly as stored (a
-                   trailing line end is part of the key); at most 64 KiB.
-                   KEY may be - (standard input) when no FILE or SUMS is.
+  --key-file KEY   the key: the bytes of the file KEY exactly as stored, a
+                   line end at the end included, as for every --key-file
+                   of brevimo; at most 64 KiB. KEY may be - (standard
+                   input) when no FILE or SUMS is.
   --tag            write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>"
   -b, -c, -j, -t, -z, --ignore-missing, --quiet, --status, --strict, -w
                    as for brevimo sha256
   -h, --help       show this help
 
+A key file without a line end is the same key to 'brevimo token', to
+BREVIMO_SESSION_SIGNING_KEY="$(cat KEY)" and to openssl:
+  head -c 32 /dev/urandom | base64 | tr -d '\n' > KEY
+  openssl dgst -sha256 -hmac "$(cat KEY)" FILE
+
 Exit status: 0 on success; 1 when a FILE or listed file cannot be read or a
 MAC does not match, and in the other cases of brevimo sha256; 2 on a usage
 error or a key that cannot be read.
-)";
+)help";
 
 // The options of sha256sum, and the tool's own --help and --version.
 std::vector<OptionRule> DigestRules() {
@@ -286,16 +293,12 @@ ExitStatus RunHmacSha256(const Arguments& args) {
     }
   }
 
-  std::optional<std::string> key = ReadWholeFile(*key_file, kSecretFileLimit, error);
+  std::optional<std::string> key = ReadKeyFile(*key_file, error);
   if (!key) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
   const WipeOnExit wipe_key(*key);
-  if (key->empty()) {
-    ReportError(*key_file + ": the key is empty");
-    return ExitStatus::kBadInput;
-  }
   const DigestAlgorithm algorithm =
       DigestAlgorithm::HmacSha256(reinterpret_cast<const std::uint8_t*>(key->data()), key->size());
   if (parsed.check) {

@@ -1,6 +1,7 @@
 // brevimo otp code|verify: standard one-time codes (RFC 6238 TOTP and
 // RFC 4226 HOTP), and the engine's own six-digit scheme; the group's
-// dispatch. Enrolment ('new', 'import') is in otp_enrolment_commands.cpp.
+// dispatch. Enrolment ('new', 'show', 'import') is in
+// otp_enrolment_commands.cpp.
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,7 @@ namespace otp = brevimo::otp;
 using brevimo::SecureAuthEngine;
 
 constexpr char kOtpHelp[] = R"(usage: brevimo otp new --issuer I --account A [options]
+       brevimo otp show --secret-file F --issuer I --account A [options]
        brevimo otp import --secret-file F [--force]
        brevimo otp code --secret-file F [options]
        brevimo otp verify CODE --secret-file F [options]
@@ -36,6 +38,8 @@ apps make them), and the engine's own scheme.
 Commands:
   new       make a random secret, keep it in a file, and print its
             otpauth:// URI and a QR code to scan
+  show      print the otpauth:// URI and QR code of a secret already in a
+            file, to enrol a new phone with it
   import    keep the secret of an otpauth:// URI (from a QR code) in a file
   code      print the code of now, of a given time, or of an HOTP counter
   verify    check a code against the steps around now, or the counters
@@ -138,19 +142,6 @@ std::int64_t NowSeconds() {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count());
-}
-
-// ParseCounter reads an HOTP counter: decimal digits, 0 to 2^64 - 1.
-std::optional<std::uint64_t> ParseCounter(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kLastCounter - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 // ReadCodeSettings reads and checks the options of `code` and `verify`.
@@ -469,8 +460,11 @@ ExitStatus RunVerify(const Arguments& args) {
 }  // namespace
 
 ExitStatus RunOtp(const Arguments& args) {
-  static const std::vector<Command> kCommands = {
-      {"new", RunOtpNew}, {"import", RunOtpImport}, {"code", RunCode}, {"verify", RunVerify}};
+  static const std::vector<Command> kCommands = {{"new", RunOtpNew},
+                                                 {"show", RunOtpShow},
+                                                 {"import", RunOtpImport},
+                                                 {"code", RunCode},
+                                                 {"verify", RunVerify}};
   return Dispatch("brevimo otp", kOtpHelp, kCommands, args);
 }
 

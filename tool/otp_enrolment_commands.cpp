@@ -1,6 +1,7 @@
-// brevimo otp new|import: enrolment of standard one-time codes. A new
-// random secret with its otpauth:// URI and QR code, or the secret of a
-// scanned URI, kept in a file that only its owner can read.
+// brevimo otp new|show|import: enrolment of standard one-time codes. A new
+// random secret with its otpauth:// URI and QR code, the URI and QR code of
+// a secret already kept, or the secret of a scanned URI, kept in a file that
+// only its owner can read.
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -62,15 +63,57 @@ Exit status: 0 on success, 2 on a usage error or when a file or standard
 output cannot be written (then no file is left behind).
 )";
 
+constexpr char kShowHelp[] = R"(usage: brevimo otp show --secret-file F --issuer I --account A
+                        [--digits D] [--algorithm sha1|sha256|sha512]
+                        [--period P | --hotp --counter N]
+                        [--png FILE|-] [--force]
+
+Shows the enrolment of the secret already in the file F (Base32, as 'otp
+new' and 'otp import' write it) as 'otp new' shows it: "uri: otpauth://..."
+and the URI as a QR code, or its PNG image. For a phone that was lost or
+replaced: the new phone scans the same secret, and nothing else changes.
+The URI and the QR code hold the secret: whoever sees them can make the
+codes. The secret never goes on the command line.
+
+Options:
+  --secret-file F   the file holding the secret; a secret under 80 bits is
+                    refused, one under 128 bits taken with a warning
+  --issuer I        who issues the code (the service), shown by the app
+  --account A       whose code it is (the user)
+  --digits D        digits per code, 6 to 8 (default 6)
+  --algorithm A     HMAC hash, sha1, sha256 or sha512 (default sha1)
+  --period P        seconds per step, 1 or more (default 30)
+  --hotp            counter-based codes: an otpauth://hotp/ URI
+  --counter N       with --hotp, the next counter, 0 to
+                    18446744073709551615
+  --png FILE        write the QR code to the new file FILE as a PNG image;
+                    '-' writes the PNG to standard output, alone
+  --force           replace a file or symbolic link already at FILE
+  -h, --help        show this help
+
+The values must be those the codes are checked with ('brevimo otp code'
+and 'verify' take the same options), or the phone makes other codes. The
+PNG file is made as by 'otp new': new, mode 0600, refused when something is
+at its path unless --force is given, and removed when the run fails.
+
+Exit status: 0 on success, 2 on a usage error, a secret that cannot be
+read or is too short, or when FILE or standard output cannot be written.
+)";
+
 constexpr char kImportHelp[] = R"(usage: brevimo otp import --secret-file F [--force]
 
 Reads an otpauth://totp/ or otpauth://hotp/ key URI from one line of
 standard input, as 'zbarimg --raw enrol.png' prints it (on a terminal it
 asks for the URI without echo), writes its secret to the new file F (Base32,
 one line), and prints what the URI says, one "name: value" line each:
-issuer, account, algorithm, digits, and period (TOTP) or counter (HOTP),
-the options of 'brevimo otp code' for these codes. A URI with an unknown,
-repeated or bad parameter is refused, naming it.
+issuer (when the URI names one), account, algorithm, digits, and period
+(TOTP) or counter (HOTP), the options of 'brevimo otp code' for these
+codes. The parameters that only decorate the app's entry, image, icon and
+color, are ignored with a note on standard error. A URI with any other
+unknown, a repeated or a bad parameter is refused, naming it (an unknown
+one by its place only, since it may be the secret), as is a label or an
+issuer that is not UTF-8 text free of control characters, and a secret
+under 80 bits (one under 128 bits is taken with a warning).
 
 Options:
   --secret-file F   the new file for the secret, made as by 'brevimo otp new'
@@ -95,6 +138,97 @@ ExitStatus FinishOutput(SecretFiles& files) {
     return ExitStatus::kBadInput;
   }
   return ExitStatus::kSuccess;
+}
+
+// PngTargetUsable refuses --png where it cannot work: in a build without QR
+// codes, or to standard output on a terminal. Reported.
+bool PngTargetUsable(const std::string* png_file) {
+  if (png_file == nullptr) return true;
+  if (!QrCodesSupported()) {
+    ReportError("--png: this build has no QR code support (made without libqrencode and libpng)");
+    return false;
+  }
+  if (*png_file == "-" && IsTerminal(stdout)) {
+    ReportError("--png -: standard output is a terminal; send it to a file or a program");
+    return false;
+  }
+  return true;
+}
+
+// Drawing is the QR code of a key URI, and its PNG when one was asked for.
+struct Drawing {
+  std::optional<QrCode> qr_code;
+  std::optional<std::string> png;
+};
+
+// DrawUri makes the QR code of |uri| (none in a build without QR codes) and
+// its PNG when |png| is set. Reported failures give nothing.
+std::optional<Drawing> DrawUri(const std::string& uri, bool png) {
+  Drawing drawing;
+  if (QrCodesSupported()) {
+    drawing.qr_code = EncodeQrCode(uri);
+    if (!drawing.qr_code) {
+      ReportError("the URI is too long for a QR code; use shorter --issuer and --account");
+      return std::nullopt;
+    }
+  }
+  if (png) {
+    drawing.png = EncodePng(*drawing.qr_code, kPngPixelsPerModule);
+    if (!drawing.png) {
+      ReportError("the PNG image could not be made");
+      return std::nullopt;
+    }
+  }
+  return drawing;
+}
+
+// ShowEnrolment ends 'new' and 'show' alike: the PNG goes to its reserved
+// file in |files|, or alone to standard output for "-"; otherwise |text|
+// (the "uri:" line, and for 'new' without a file the secret) and the QR code
+// are printed. Then the files are kept (FinishOutput).
+ExitStatus ShowEnrolment(std::string& text, const Drawing& drawing, const std::string* png_file,
+                         SecretFiles& files) {
+  const WipeOnExit wipe_text(text);
+  const bool png_to_output = png_file != nullptr && *png_file == "-";
+  std::string error;
+  if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *drawing.png, error)) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  if (png_to_output) {
+    Print(*drawing.png);
+  } else {
+    Print(text);
+    if (drawing.qr_code) {
+      Print(DrawQrCode(*drawing.qr_code, EnableColour()));
+    } else {
+      ReportError(
+          "this build has no QR code support (made without libqrencode and libpng): enter the "
+          "secret or the URI in the authenticator by hand");
+    }
+  }
+  return FinishOutput(files);
+}
+
+// ReadLabel reads --issuer and --account, both required: not empty, no
+// ':' (the key URI's separator).
+bool ReadLabel(const Options& options, std::string& issuer, std::string& account,
+               std::string& error) {
+  const std::string* issuer_value = options.Value("issuer");
+  const std::string* account_value = options.Value("account");
+  if (issuer_value == nullptr || issuer_value->empty() || account_value == nullptr ||
+      account_value->empty()) {
+    error = "--issuer and --account are required and not empty";
+    return false;
+  }
+  if (issuer_value->find(':') != std::string::npos ||
+      account_value->find(':') != std::string::npos) {
+    error = "--issuer and --account may not hold ':', the key URI's separator";
+    return false;
+  }
+  issuer = *issuer_value;
+  account = *account_value;
+  return true;
 }
 
 }  // namespace
@@ -122,25 +256,14 @@ ExitStatus RunOtpNew(const Arguments& args) {
   }
   const std::optional<CodeShape> shape = ReadCodeShape(*options, kMaxPeriod, error);
   if (!shape) return UsageError(kCommand, error);
-  const std::string* issuer = options->Value("issuer");
-  const std::string* account = options->Value("account");
-  if (issuer == nullptr || issuer->empty() || account == nullptr || account->empty()) {
-    return UsageError(kCommand, "--issuer and --account are required and not empty");
-  }
-  if (issuer->find(':') != std::string::npos || account->find(':') != std::string::npos) {
-    return UsageError(kCommand, "--issuer and --account may not hold ':', the key URI's separator");
+  otp::KeyUriOptions uri_options;
+  if (!ReadLabel(*options, uri_options.issuer, uri_options.account, error)) {
+    return UsageError(kCommand, error);
   }
   const std::string* secret_file = options->Value("secret-file");
   const std::string* png_file = options->Value("png");
   const bool png_to_output = png_file != nullptr && *png_file == "-";
-  if (png_file != nullptr && !QrCodesSupported()) {
-    ReportError("--png: this build has no QR code support (made without libqrencode and libpng)");
-    return ExitStatus::kBadInput;
-  }
-  if (png_to_output && IsTerminal(stdout)) {
-    ReportError("--png -: standard output is a terminal; send it to a file or a program");
-    return ExitStatus::kBadInput;
-  }
+  if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
 
   // The files are claimed before the secret exists, so that a clash costs
   // nothing; they are removed again unless the whole run succeeds.
@@ -154,9 +277,6 @@ ExitStatus RunOtpNew(const Arguments& args) {
     return ExitStatus::kBadInput;
   }
 
-  otp::KeyUriOptions uri_options;
-  uri_options.issuer = *issuer;
-  uri_options.account = *account;
   uri_options.algorithm = shape->algorithm;
   uri_options.digits = shape->digits;
   uri_options.period = shape->period;
@@ -172,48 +292,106 @@ ExitStatus RunOtpNew(const Arguments& args) {
 
   // Everything is made and written before anything is printed, so that a
   // failure shows no secret on the screen either.
-  std::optional<QrCode> qr_code;
-  if (QrCodesSupported()) {
-    qr_code = EncodeQrCode(*uri);
-    if (!qr_code) {
-      ReportError("the URI is too long for a QR code; use shorter --issuer and --account");
-      return ExitStatus::kBadInput;
-    }
-  }
-  std::optional<std::string> png;
-  if (png_file != nullptr) {
-    png = EncodePng(*qr_code, kPngPixelsPerModule);
-    if (!png) {
-      ReportError("the PNG image could not be made");
-      return ExitStatus::kBadInput;
-    }
-  }
+  const std::optional<Drawing> drawing = DrawUri(*uri, png_file != nullptr);
+  if (!drawing) return ExitStatus::kBadInput;
   if (secret_file != nullptr && !files.Write(*secret_file, uri_options.secret + "\n", error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
-  if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *png, error)) {
+  std::string text;
+  if (secret_file == nullptr) text += "secret: " + uri_options.secret + "\n";
+  text += "uri: " + *uri + "\n";
+  return ShowEnrolment(text, *drawing, png_file, files);
+}
+
+ExitStatus RunOtpShow(const Arguments& args) {
+  constexpr char kCommand[] = "brevimo otp show";
+  if (WantsHelp(args)) {
+    Print(kShowHelp);
+    return ExitStatus::kSuccess;
+  }
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args,
+                                                      {{"issuer", true},
+                                                       {"account", true},
+                                                       kDigitsOption,
+                                                       kAlgorithmOption,
+                                                       kPeriodOption,
+                                                       kHotpOption,
+                                                       kCounterOption,
+                                                       kSecretFileOption,
+                                                       {"png", true},
+                                                       kForceOption},
+                                                      error);
+  if (!options) return UsageError(kCommand, error);
+  if (!options->operands().empty()) {
+    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
+                                    "' (the secret is read from --secret-file)");
+  }
+  const std::optional<CodeShape> shape = ReadCodeShape(*options, kMaxPeriod, error);
+  if (!shape) return UsageError(kCommand, error);
+  otp::KeyUriOptions uri_options;
+  if (!ReadLabel(*options, uri_options.issuer, uri_options.account, error)) {
+    return UsageError(kCommand, error);
+  }
+  uri_options.algorithm = shape->algorithm;
+  uri_options.digits = shape->digits;
+  uri_options.period = shape->period;
+  if (options->Has("hotp") != options->Has("counter")) {
+    return UsageError(
+        kCommand, options->Has("hotp") ? "--hotp needs --counter N" : "--counter goes with --hotp");
+  }
+  if (options->Has("hotp")) {
+    if (options->Has("period")) {
+      return UsageError(kCommand,
+                        "--hotp codes count events, not time: --period does not go with it");
+    }
+    const std::string& counter = *options->Value("counter");
+    const std::optional<std::uint64_t> value = ParseCounter(counter);
+    if (!value) {
+      return UsageError(kCommand,
+                        "--counter: expected a whole number from 0 to "
+                        "18446744073709551615, got '" +
+                            counter + "'");
+    }
+    uri_options.type = otp::OtpType::kHotp;
+    uri_options.counter = *value;
+  }
+  const std::string* secret_file = options->Value("secret-file");
+  if (secret_file == nullptr) return UsageError(kCommand, "--secret-file is required");
+  const std::string* png_file = options->Value("png");
+  if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
+
+  SecretFiles files(options->Has("force"));
+  if (png_file != nullptr && *png_file != "-" && !files.Reserve(*png_file, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
-
-  if (png_to_output) {
-    Print(*png);
-  } else {
-    std::string text;
-    if (secret_file == nullptr) text += "secret: " + uri_options.secret + "\n";
-    text += "uri: " + *uri + "\n";
-    Print(text);
-    Wipe(text);
-    if (qr_code) {
-      Print(DrawQrCode(*qr_code, EnableColour()));
-    } else {
-      ReportError(
-          "this build has no QR code support (made without libqrencode and libpng): enter the "
-          "secret or the URI in the authenticator by hand");
-    }
+  std::optional<std::string> text = ReadSecretFile(*secret_file, error);
+  if (!text) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
   }
-  return FinishOutput(files);
+  uri_options.secret = std::move(*text);
+  const WipeOnExit wipe_secret(uri_options.secret);
+  std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(uri_options.secret);
+  if (!bytes) {
+    ReportError(*secret_file + ": not Base32 (letters A to Z, digits 2 to 7, spaces, '=' padding)");
+    return ExitStatus::kBadInput;
+  }
+  const std::size_t length = bytes->size();
+  Wipe(*bytes);
+  if (!CheckSecretLength(length, *secret_file, error)) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  std::optional<std::string> uri = otp::key_uri(uri_options);
+  if (!uri) return UsageError(kCommand, "these values make no valid key URI");
+  const WipeOnExit wipe_uri(*uri);
+  const std::optional<Drawing> drawing = DrawUri(*uri, png_file != nullptr);
+  if (!drawing) return ExitStatus::kBadInput;
+  std::string shown = "uri: " + *uri + "\n";
+  return ShowEnrolment(shown, *drawing, png_file, files);
 }
 
 ExitStatus RunOtpImport(const Arguments& args) {
@@ -245,6 +423,19 @@ ExitStatus RunOtpImport(const Arguments& args) {
     return ExitStatus::kBadInput;
   }
   const WipeOnExit wipe_secret(key->secret);
+  {
+    std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(key->secret);
+    const std::size_t length = bytes ? bytes->size() : 0;
+    if (bytes) Wipe(*bytes);
+    if (!CheckSecretLength(length, "the URI", error)) {
+      ReportError(error);
+      return ExitStatus::kBadInput;
+    }
+  }
+  for (const std::string& name : key->ignored_parameters) {
+    ReportError("note: ignored the parameter '" + name +
+                "', which only changes how an app shows the entry");
+  }
 
   SecretFiles files(options->Has("force"));
   if (!files.Reserve(*secret_file, error) ||
@@ -252,9 +443,9 @@ ExitStatus RunOtpImport(const Arguments& args) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
-  std::string text = "issuer: " + key->issuer + "\naccount: " + key->account +
-                     "\nalgorithm: " + otp::algorithm_name(key->algorithm) +
-                     "\ndigits: " + std::to_string(key->digits) + "\n";
+  std::string text = key->issuer.empty() ? std::string() : "issuer: " + key->issuer + "\n";
+  text += "account: " + key->account + "\nalgorithm: " + otp::algorithm_name(key->algorithm) +
+          "\ndigits: " + std::to_string(key->digits) + "\n";
   text += key->type == otp::OtpType::kTotp ? "period: " + std::to_string(key->period) + "\n"
                                            : "counter: " + std::to_string(key->counter) + "\n";
   Print(text);

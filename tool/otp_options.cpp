@@ -1,12 +1,16 @@
 // Reading the options that describe one-time codes.
 #include "otp_options.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "brevimo/otp.h"
 #include "command_line.h"
+#include "output.h"
 
 namespace brevimo_tool {
 
@@ -31,6 +35,35 @@ std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_
   if (!period) return std::nullopt;
   shape.period = *period;
   return shape;
+}
+
+std::optional<std::uint64_t> ParseCounter(std::string_view text) {
+  constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kLast - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error) {
+  const std::string bits = std::to_string(bytes * 8);
+  if (bytes < kMinSecretBytes) {
+    error = source + ": the secret has " + bits +
+            " bits, too few to be a key (at least 80; 160, as 'brevimo otp new' makes, is "
+            "advised)";
+    return false;
+  }
+  if (bytes < kAdvisedSecretBytes) {
+    ReportError("warning: " + source + ": the secret has " + bits +
+                " bits; RFC 4226 asks for at least 128 (160 advised): enrol a new one when you "
+                "can");
+  }
+  return true;
 }
 
 }  // namespace brevimo_tool

@@ -2,7 +2,6 @@
 // password form, "$pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -28,23 +27,25 @@ On a terminal they ask for it without echo. An empty password is refused.
 Commands:
   hash      print the stored form "$pbkdf2-sha256$N$<salt>$<hash>" of the
             password, with a fresh random 32-byte salt
-  verify    check the password against a stored form made by hash, or the
-            plain hex SHA-256 of the password; prints "valid: yes" or
-            "valid: no"
+  verify    check the password against a stored form: one made by hash,
+            or the plain unsalted SHA-256 of the password as 64 lower-case
+            hexadecimal characters (an older form, accepted for stored
+            passwords made before); prints "valid: yes" or "valid: no"
 
 Options:
-  --iterations N    PBKDF2-HMAC-SHA-256 iterations for hash, 1 to
-                    2147483647 (default 600000, the current OWASP advice);
-                    below 100000 it warns
+  --iterations N    PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000
+                    (default 600000, the current OWASP advice); below
+                    100000 it warns
   --stored-file F   for verify: the stored form is the file F's text (a
                     trailing line end ignored), so that it need not be
                     quoted on the command line
   -h, --help        show this help
 
-A stored form that could never verify (not five '$' fields, a count that is
-not a number, a hash that is not 64 lower-case hexadecimal characters) is
-bad input, as is one that asks for more than 10000000 iterations: each
-iteration costs time, and such a text was not made here.
+A stored form that could never verify (not five '$' fields, a hash that is
+not 64 lower-case hexadecimal characters) is bad input, as is an iteration
+count that is not decimal digits from 1 to 10000000: each iteration costs
+time, and hash makes no other count. The limit is the same for both
+commands.
 
 Exit status: 0 when hashed or when the password matches, 1 when it does not
 match, 2 on a usage error, bad input, or when no password could be read.
@@ -52,7 +53,7 @@ match, 2 on a usage error, bad input, or when no password could be read.
 
 constexpr std::int64_t kDefaultIterations = 600000;
 constexpr std::int64_t kAdvisedMinimumIterations = 100000;
-constexpr std::int64_t kMaxVerifiedIterations = 10000000;
+static_assert(SecureAuthEngine::kMaxPasswordIterations == 10000000, "the limit the help names");
 
 // ReadPassword reads the password line; on a terminal, hashing asks twice,
 // since a typing error would otherwise be stored unseen. An empty password
@@ -94,7 +95,7 @@ ExitStatus RunHash(const Arguments& args) {
                                     "' (the password is read from standard input)");
   }
   const std::optional<std::int64_t> iterations =
-      IntegerOption(*options, "iterations", 1, std::numeric_limits<std::int32_t>::max(),
+      IntegerOption(*options, "iterations", 1, SecureAuthEngine::kMaxPasswordIterations,
                     kDefaultIterations, error);
   if (!iterations) return UsageError(kCommand, error);
   if (*iterations < kAdvisedMinimumIterations) {
@@ -136,12 +137,6 @@ ExitStatus RunVerify(const Arguments& args) {
   const brevimo::StoredPasswordForm form = SecureAuthEngine::inspect_stored_password(stored);
   if (!form.well_formed) {
     ReportError("the stored password is malformed: " + form.problem);
-    return ExitStatus::kBadInput;
-  }
-  if (form.iterations > kMaxVerifiedIterations) {
-    ReportError("the stored password asks for " + std::to_string(form.iterations) +
-                " iterations, more than the " + std::to_string(kMaxVerifiedIterations) +
-                " this tool spends on a check");
     return ExitStatus::kBadInput;
   }
 

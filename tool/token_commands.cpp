@@ -2,6 +2,7 @@
 // under the signing-key setting (BREVIMO_SESSION_SIGNING_KEY, else the
 // built-in key) or a key file, and checked with the reason for a "no".
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "input.h"
+#include "key_file.h"
 #include "output.h"
 #include "time_text.h"
 #include "wipe.h"
@@ -23,7 +25,7 @@ using brevimo::SecureAuthEngine;
 using brevimo::SessionTokenVerdict;
 
 constexpr char kHelp[] =
-    R"(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
+    R"help(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
                          [--key-file K]
        brevimo token verify [--key-file K]
 
@@ -34,13 +36,18 @@ Commands:
   new       print a new token, issued now
   verify    check a token from standard input and show what it carries
 
-The key is the file K's content (a trailing line end ignored), else the
-setting BREVIMO_SESSION_SIGNING_KEY, else, when that is unset or empty, the
+The key is the file K's bytes exactly as stored, a line end at the end
+included (as for every --key-file of brevimo), else the setting
+BREVIMO_SESSION_SIGNING_KEY, else, when that is unset or empty, the
 built-in default key, which anyone who has the program can read: both
-commands then warn on standard error.
+commands then warn on standard error. A key file under 16 bytes is
+refused, one under 32 bytes taken with a warning. A key file without a line
+end is the same key to 'brevimo hmac-sha256', to
+BREVIMO_SESSION_SIGNING_KEY="$(cat K)" and to openssl:
+  head -c 32 /dev/urandom | base64 | tr -d '\n' > K
 
 'brevimo token <command> --help' describes each one.
-)";
+)help";
 
 constexpr char kNewHelp[] =
     R"(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
@@ -57,8 +64,9 @@ Options:
                     ':' or '.', the token's separators, or control characters
   --ttl SECONDS     the lifetime, 1 to 31536000 (a year); default 28800,
                     eight hours, as the client's sessions
-  --key-file K      sign with the key in the file K (its bytes, a trailing
-                    line end ignored) instead of BREVIMO_SESSION_SIGNING_KEY
+  --key-file K      sign with the key in the file K (its bytes exactly, a
+                    line end at the end included; 16 bytes at least, 32
+                    advised) instead of BREVIMO_SESSION_SIGNING_KEY
   -h, --help        show this help
 
 Without --key-file and without the setting, the token is signed with the
@@ -85,12 +93,16 @@ or "valid: no (<reason>)" with one of these reasons:
   issued in the future  its issue time has not come yet
 
 Options:
-  --key-file K      check with the key in the file K (its bytes, a trailing
-                    line end ignored) instead of BREVIMO_SESSION_SIGNING_KEY
+  --key-file K      check with the key in the file K (its bytes exactly, a
+                    line end at the end included; 16 bytes at least)
+                    instead of BREVIMO_SESSION_SIGNING_KEY
   -h, --help        show this help
 
 Without --key-file and without the setting, the token is checked with the
-built-in default key, with a warning on standard error.
+built-in default key, with a warning on standard error. A token that fails
+under a key file ending in a line end, but was signed with the key without
+it (as earlier versions of brevimo read key files), gets a note that says
+so: sign it anew.
 
 Exit status: 0 when the token is valid, 1 when it is not, 2 on a usage
 error, or when no token or key could be read.
@@ -98,6 +110,10 @@ error, or when no token or key could be read.
 
 constexpr std::int64_t kDefaultLifetime = 28800;  // eight hours, a client session
 constexpr std::int64_t kMaxLifetime = 31536000;   // 365 days
+// An HMAC key should be as long as the hash, 32 bytes (RFC 2104, section
+// 3); under 16 bytes a key is too weak to sign with.
+constexpr std::size_t kMinKeyBytes = 16;
+constexpr std::size_t kAdvisedKeyBytes = 32;
 
 std::int64_t NowSeconds() {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -123,10 +139,20 @@ struct SigningKey {
 bool ReadSigningKey(const Options& options, const char* action, SigningKey& signing_key) {
   if (const std::string* file = options.Value("key-file")) {
     std::string error;
-    signing_key.key = ReadSecretFile(*file, error);
+    signing_key.key = ReadKeyFile(*file, error);
     if (!signing_key.key) {
       ReportError(error);
       return false;
+    }
+    const std::size_t length = signing_key.key->size();
+    if (length < kMinKeyBytes) {
+      ReportError(*file + ": the key has " + std::to_string(length) +
+                  " bytes, too few to sign with (at least 16; 32 advised)");
+      return false;
+    }
+    if (length < kAdvisedKeyBytes) {
+      ReportError("warning: " + *file + ": the key has " + std::to_string(length) +
+                  " bytes; 32 or more are advised");
     }
     return true;
   }
@@ -256,6 +282,20 @@ ExitStatus RunVerify(const Arguments& args) {
   const bool valid = check.verdict == SessionTokenVerdict::kValid;
   text += valid ? "valid: yes\n" : "valid: no (" + Reason(check) + ")\n";
   Print(text);
+  if (check.verdict == SessionTokenVerdict::kBadSignature && signing_key.key &&
+      EndsWithLineEnd(*signing_key.key)) {
+    std::string older = *signing_key.key;
+    const WipeOnExit wipe_older(older);
+    older.pop_back();
+    if (!older.empty() && older.back() == '\r') older.pop_back();
+    if (SecureAuthEngine::check_session_token(*token, older, now).verdict !=
+        SessionTokenVerdict::kBadSignature) {
+      ReportError(
+          "note: the token was signed with the key file's text without its line end, as "
+          "earlier versions of brevimo read key files; the key is the file's bytes "
+          "exactly now: sign the token anew");
+    }
+  }
   return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
 }
 

@@ -98,6 +98,9 @@ std::optional<std::uint64_t> find_hotp_code(const std::vector<std::uint8_t>& key
 // source fails.
 std::string generate_secret(std::size_t bytes = 20);
 
+// OtpType is the kind of code a key URI enrols: time-based or counter-based.
+enum class OtpType { kTotp, kHotp };
+
 // KeyUriOptions describes one enrolment.
 struct KeyUriOptions {
   std::string issuer;   // who the code is for, e.g. the company; no ':'
@@ -105,21 +108,21 @@ struct KeyUriOptions {
   std::string secret;   // Base32, as base32_decode accepts it
   OtpAlgorithm algorithm = OtpAlgorithm::kSha1;
   int digits = 6;
-  std::int64_t period = 30;
+  std::int64_t period = 30;  // TOTP only
+  OtpType type = OtpType::kTotp;
+  std::uint64_t counter = 0;  // HOTP only: the next counter
 };
 
 // key_uri returns the otpauth://totp/ URI an authenticator app scans to
 // enrol the secret: the label "Issuer:Account", then the parameters secret
 // (canonical Base32: upper case, no spaces or padding), issuer, algorithm
-// (SHA1, SHA256 or SHA512), digits and period. The issuer and the account are
+// (SHA1, SHA256 or SHA512), digits and period; for kHotp an
+// otpauth://hotp/ URI with counter in place of period. The issuer and the account are
 // percent-encoded per RFC 3986 (every byte outside the unreserved set,
 // spaces as %20). Returns nullopt for an empty issuer or account, a ':' in
 // either, a secret that is not Base32 or is empty, digits outside 6 to 8 or
 // a period below 1.
 std::optional<std::string> key_uri(const KeyUriOptions& options);
-
-// OtpType is the kind of code a key URI enrols: time-based or counter-based.
-enum class OtpType { kTotp, kHotp };
 
 // KeyUri is an enrolment read back from its otpauth:// URI.
 struct KeyUri {
@@ -131,6 +134,9 @@ struct KeyUri {
   int digits = 6;
   std::int64_t period = 30;   // TOTP only
   std::uint64_t counter = 0;  // HOTP only: the next counter
+  // The display-only parameters the URI carried and parse_key_uri ignored
+  // (image, icon, color), each named once, in the order first met.
+  std::vector<std::string> ignored_parameters;
 };
 
 // parse_key_uri reads an otpauth://totp/ or otpauth://hotp/ key URI, as
@@ -139,10 +145,16 @@ struct KeyUri {
 // issuer (equal to the label's issuer when both are given), algorithm (SHA1,
 // SHA256 or SHA512; default SHA1), digits (6 to 8; default 6), and period
 // (TOTP, 1 or more; default 30) or counter (HOTP, required, 0 to 2^64 - 1).
+// The display-only parameters apps add, image, icon and color (a picture
+// or a colour for the entry, never a part of the code), are ignored and
+// listed in |ignored_parameters|. The label and the issuer must decode to
+// UTF-8 text without control characters (C0, DEL or C1).
 // Returns nullopt for anything else, with |error|, when not null, set to
-// the reason, naming the parameter: an unknown, repeated, empty or bad
-// parameter, a bad percent escape, control characters in the label or the
-// issuer, or a URI that is not an otpauth:// key URI.
+// the reason, naming the parameter: a repeated, empty or bad parameter, an
+// unknown one (by its position only: an unknown name may be a secret pasted
+// without "secret="), a bad percent escape, a label or issuer that is not
+// such text, or a URI that is not an otpauth:// key URI. No reason ever
+// holds the secret.
 std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error);
 
 // algorithm_name returns "SHA1", "SHA256" or "SHA512", as the key URI

@@ -123,26 +123,36 @@ class SecureAuthEngine {
   // opened.
   static std::string generate_salt(std::uint64_t length);
 
+  // kMaxPasswordIterations is the most PBKDF2 iterations a stored password
+  // may ask for: hash_password makes no text above it and verify_password
+  // and inspect_stored_password refuse one. Each iteration is one
+  // HMAC-SHA-256, so the limit is about 0.75 s of one core with the SHA
+  // extensions, and a stored text from outside cannot cost more.
+  static constexpr std::int64_t kMaxPasswordIterations = 10000000;
+
   // hash_password returns "$pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"
-  // with a fresh 32-byte salt. It costs one HMAC-SHA-256 per iteration (a
-  // count below 1 costs one).
+  // with a fresh 32-byte salt. It costs one HMAC-SHA-256 per iteration. A
+  // count below 1 is written and spent as 1; a count above
+  // kMaxPasswordIterations gives "", since no check could accept the text.
   static std::string hash_password(const std::string& password, std::int32_t iterations);
 
   // verify_password checks |password| against a stored hash made by
   // hash_password, or against the plain hex SHA-256 of the password. Any
   // malformed stored text gives false.
   //
-  // Cost: the iteration count is read from |stored|, and each iteration is
-  // one HMAC-SHA-256, about 0.1 microseconds on a current x86-64 core with
-  // the SHA extensions and five times that without. A count of INT32_MAX, the
-  // largest accepted, is 2.1 billion HMACs: some 3 minutes of one core with
-  // the extensions, a quarter of an hour without. A caller that verifies
-  // against stored texts it did not write itself must bound the count first.
+  // Cost: the iteration count is read from |stored|: decimal digits only
+  // (no sign, blank or other text), from 1 to kMaxPasswordIterations. Each
+  // iteration is one HMAC-SHA-256, about 0.1 microseconds on a current
+  // x86-64 core with the SHA extensions and five times that without, so a
+  // check costs at most about 0.75 s with the extensions, 4 s without. A
+  // caller that wants a lower bound reads the count first
+  // (inspect_stored_password).
   static bool verify_password(const std::string& password, const std::string& stored);
 
   // inspect_stored_password tells whether |stored| has a form verify_password
   // can accept a password against: "$pbkdf2-sha256$<iterations>$<salt>$<hash>"
-  // with a count verify_password reads and a hash of 64 lower-case
+  // with a count verify_password takes (decimal digits, 1 to
+  // kMaxPasswordIterations) and a hash of 64 lower-case
   // hexadecimal characters (the salt is read leniently, as verify_password
   // does), or the plain form of 64 lower-case hexadecimal characters. Any
   // other text never verifies. It costs no hashing, so a caller can bound

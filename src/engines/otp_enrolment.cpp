@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "brevimo/otp.h"
 #include "engines/os_random.h"
 
@@ -55,19 +56,29 @@ std::string generate_secret(std::size_t bytes) {
 
 std::optional<std::string> key_uri(const KeyUriOptions& options) {
   if (!ValidLabelPart(options.issuer) || !ValidLabelPart(options.account)) return std::nullopt;
-  if (options.digits < 6 || options.digits > 8 || options.period < 1) return std::nullopt;
+  const bool hotp = options.type == OtpType::kHotp;
+  if (!hotp && options.type != OtpType::kTotp) return std::nullopt;
+  if (options.digits < 6 || options.digits > 8 || (!hotp && options.period < 1)) {
+    return std::nullopt;
+  }
   if (options.algorithm != OtpAlgorithm::kSha1 && options.algorithm != OtpAlgorithm::kSha256 &&
       options.algorithm != OtpAlgorithm::kSha512) {
     return std::nullopt;
   }
-  const std::optional<std::vector<std::uint8_t>> secret = base32_decode(options.secret);
+  std::optional<std::vector<std::uint8_t>> secret = base32_decode(options.secret);
   if (!secret || secret->empty()) return std::nullopt;
+  std::string canonical = base32_encode(secret->data(), secret->size());
+  crypto::secure_wipe(secret->data(), secret->size());
 
   const std::string issuer = PercentEncode(options.issuer);
-  return "otpauth://totp/" + issuer + ":" + PercentEncode(options.account) +
-         "?secret=" + base32_encode(secret->data(), secret->size()) + "&issuer=" + issuer +
-         "&algorithm=" + algorithm_name(options.algorithm) +
-         "&digits=" + std::to_string(options.digits) + "&period=" + std::to_string(options.period);
+  std::string uri = std::string(hotp ? "otpauth://hotp/" : "otpauth://totp/") + issuer + ":" +
+                    PercentEncode(options.account) + "?secret=" + canonical + "&issuer=" + issuer +
+                    "&algorithm=" + algorithm_name(options.algorithm) +
+                    "&digits=" + std::to_string(options.digits) +
+                    (hotp ? "&counter=" + std::to_string(options.counter)
+                          : "&period=" + std::to_string(options.period));
+  crypto::secure_wipe(canonical.data(), canonical.size());
+  return uri;
 }
 
 }  // namespace otp

@@ -61,6 +61,69 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return decoded;
 }
 
+// IsDisplayText tells whether |text| is UTF-8 (RFC 3629: no overlong form,
+// no surrogate, nothing above U+10FFFF) free of control characters: C0,
+// DEL and C1 (U+0080 to U+009F, which 8-bit terminals obey as controls).
+// Labels and issuers are shown on terminals and screens, so nothing else
+// passes.
+bool IsDisplayText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      if (IsControl(text[i])) return false;
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code_point = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2, code_point = lead & 0x1fu, minimum = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      length = 3, code_point = lead & 0x0fu, minimum = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4, code_point = lead & 0x07u, minimum = 0x10000;
+    } else {
+      return false;  // a continuation byte, or a lead no code point has
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t j = 1; j < length; ++j) {
+      const auto next = static_cast<unsigned char>(text[i + j]);
+      if ((next & 0xc0u) != 0x80u) return false;
+      code_point = (code_point << 6) | (next & 0x3fu);
+    }
+    if (code_point < minimum || code_point > 0x10ffff) return false;
+    if (code_point >= 0xd800 && code_point <= 0xdfff) return false;
+    if (code_point <= 0x9f) return false;  // C1
+    i += length;
+  }
+  return true;
+}
+
+// IsDisplayOnly tells whether a parameter only changes how an app shows
+// the entry (a picture, a colour), never the codes: such parameters are
+// ignored and named in KeyUri::ignored_parameters.
+constexpr char kDisplayOnlyNames[] = "image, icon and color";
+bool IsDisplayOnly(std::string_view name) {
+  return name == "image" || name == "icon" || name == "color";
+}
+
+// Ordinal is the English suffix of |n|: "st" for 1, "nd" for 2, "th" for 11.
+const char* Ordinal(std::size_t n) {
+  if (n % 100 >= 11 && n % 100 <= 13) return "th";
+  switch (n % 10) {
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
+  }
+}
+
 // ParseUnsigned reads plain decimal digits (no sign, no blanks) within
 // [min, max].
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t min,
@@ -116,7 +179,8 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
   } else if (EqualsIgnoringCase(type, "hotp")) {
     key.type = OtpType::kHotp;
   } else {
-    return Fail(error, "unknown type '" + std::string(type) + "' (expected totp or hotp)");
+    // Not echoed: whatever stands there may be the secret, pasted wrongly.
+    return Fail(error, "unknown type after otpauth:// (expected totp or hotp)");
   }
   if (slash == std::string_view::npos || rest[slash] != '/') {
     return Fail(error, "the URI has no label");
@@ -129,6 +193,9 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
   // optional spaces before the account.
   const std::optional<std::string> label = PercentDecode(rest.substr(0, question));
   if (!label) return Fail(error, "bad percent escape or control character in the label");
+  if (!IsDisplayText(*label)) {
+    return Fail(error, "the label is not UTF-8 text without control characters");
+  }
   const std::size_t colon = label->find(':');
   std::string label_issuer;
   std::string account = *label;
@@ -146,11 +213,13 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
   std::vector<Parameter*> known = {&secret, &issuer, &algorithm, &digits};
   known.push_back(key.type == OtpType::kTotp ? &period : &counter);
   std::string_view query = rest.substr(question + 1);
+  std::size_t position = 0;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     if (pair.empty()) continue;  // "a=1&&b=2", or a trailing '&'
+    ++position;
     const std::size_t equals = pair.find('=');
     const std::string_view name = pair.substr(0, equals);
     Parameter* parameter = nullptr;
@@ -162,7 +231,18 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
         return Fail(error, "parameter '" + std::string(name) + "' does not go with " +
                                std::string(key.type == OtpType::kTotp ? "totp" : "hotp"));
       }
-      return Fail(error, "unknown parameter '" + std::string(name) + "'");
+      if (IsDisplayOnly(name)) {
+        bool named = false;
+        for (const std::string& ignored : key.ignored_parameters) named = named || ignored == name;
+        if (!named) key.ignored_parameters.emplace_back(name);
+        continue;
+      }
+      // The name is not echoed: a secret pasted without "secret=" would be
+      // shown on the screen and kept in logs.
+      return Fail(error, "unknown parameter, the " + std::to_string(position) + Ordinal(position) +
+                             " (not shown, as it may hold the secret; known: secret, issuer, "
+                             "algorithm, digits, period or counter, and the ignored " +
+                             kDisplayOnlyNames + ")");
     }
     if (parameter->seen) return Fail(error, "parameter '" + std::string(name) + "' given twice");
     if (equals == std::string_view::npos || equals + 1 == pair.size()) {
@@ -184,8 +264,11 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
 
   if (issuer.seen) {
     const std::optional<std::string> decoded = PercentDecode(issuer.value);
-    if (!decoded)
-      return Fail(error, "bad percent escape or control character in parameter 'issuer'");
+    if (!decoded || !IsDisplayText(*decoded)) {
+      return Fail(error,
+                  "parameter 'issuer' has a bad percent escape, a control character or is not "
+                  "UTF-8");
+    }
     if (!label_issuer.empty() && *decoded != label_issuer) {
       return Fail(error, "parameter 'issuer' ('" + *decoded + "') differs from the label's ('" +
                              label_issuer + "')");

@@ -11,7 +11,7 @@
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
 #include "engines/hex.h"
-#include "engines/text_fields.h"
+#include "engines/text_fields.h"  // SplitFields
 
 namespace brevimo {
 namespace {
@@ -41,6 +41,22 @@ bool IsLowerHex(const std::string& text, std::size_t length) {
   return true;
 }
 
+// ParseIterations reads a stored iteration count: decimal digits only, from
+// 1 to kMaxPasswordIterations, as hash_password writes them. Any sign, blank
+// or trailing text is refused, so that one text has one reading.
+std::optional<std::int64_t> ParseIterations(const std::string& text) {
+  constexpr std::int64_t kMax = SecureAuthEngine::kMaxPasswordIterations;
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kMax) return std::nullopt;  // stops long before any overflow
+  }
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string SecureAuthEngine::generate_salt(std::uint64_t length) {
@@ -63,6 +79,8 @@ std::string SecureAuthEngine::generate_salt(std::uint64_t length) {
 }
 
 std::string SecureAuthEngine::hash_password(const std::string& password, std::int32_t iterations) {
+  if (iterations > kMaxPasswordIterations) return "";
+  if (iterations < 1) iterations = 1;
   const std::string salt_hex = generate_salt(kSaltBytes);
   return kSchemePrefix + std::to_string(iterations) + "$" + salt_hex + "$" +
          DeriveKeyHex(password, from_hex(salt_hex), iterations);
@@ -77,11 +95,7 @@ bool SecureAuthEngine::verify_password(const std::string& password, const std::s
   const std::vector<std::string> fields = SplitFields(stored, '$');
   if (fields.size() != kStoredFields) return false;
 
-  // Texts made by hash_password always carry a decimal count within 32 bits;
-  // any other count is a malformed stored text.
-  const std::optional<std::int64_t> iterations =
-      ParseDecimal(fields[2], std::numeric_limits<std::int32_t>::min(),
-                   std::numeric_limits<std::int32_t>::max());
+  const std::optional<std::int64_t> iterations = ParseIterations(fields[2]);
   if (!iterations) return false;
 
   // The salt is decoded leniently and used whatever its length.
@@ -111,11 +125,14 @@ StoredPasswordForm SecureAuthEngine::inspect_stored_password(const std::string& 
         std::to_string(fields.size());
     return form;
   }
-  const std::optional<std::int64_t> iterations =
-      ParseDecimal(fields[2], std::numeric_limits<std::int32_t>::min(),
-                   std::numeric_limits<std::int32_t>::max());
+  const std::optional<std::int64_t> iterations = ParseIterations(fields[2]);
   if (!iterations) {
-    form.problem = "the iteration count is not a whole number within 32 bits";
+    const std::string limit = std::to_string(kMaxPasswordIterations);
+    const bool digits_only =
+        !fields[2].empty() && fields[2].find_first_not_of("0123456789") == std::string::npos;
+    form.problem = digits_only && fields[2].find_first_not_of('0') != std::string::npos
+                       ? "the iteration count is above " + limit + ", the most a check spends"
+                       : "the iteration count is not decimal digits from 1 to " + limit;
     return form;
   }
   if (!IsLowerHex(fields[4], kHexDigestLength)) {

@@ -5,7 +5,9 @@
 //   brevimo <group> <command> --help) is in brevimo(1) and in both
 //   completions;
 // - every setting a program reads (getenv) is in its manual page;
-// - the newest release of CHANGELOG.md is the project's version.
+// - the newest release of CHANGELOG.md is the project's version, and every
+//   manual page in the tree names it at .Os, so that `man -l doc/man/...`
+//   shows it.
 //
 // A document on the pending list (BREVIMO_DOCS_PENDING, set in
 // tests/docs/CMakeLists.txt) is still being written: its test lists what
@@ -316,6 +318,16 @@ TEST(DocsDriftTest, NewestChangelogReleaseIsTheProjectVersion) {
   const std::string changelog = ReadSource("CHANGELOG.md");
   ASSERT_TRUE(std::regex_search(changelog, newest, kRelease));
   EXPECT_EQ(newest[1].str(), BREVIMO_VERSION);
+}
+
+TEST(DocsDriftTest, ManualPagesNameTheProjectVersion) {
+  for (const char* page : {"brevimo.1", "veltaro_desktop.1", "brevimo-engines.7"}) {
+    SCOPED_TRACE(page);
+    const std::string text = ReadSource(fs::path("doc/man") / page);
+    EXPECT_NE(text.find("\n.Os Brevimo " BREVIMO_VERSION "\n"), std::string::npos)
+        << "expected the line \".Os Brevimo " BREVIMO_VERSION "\"";
+    EXPECT_EQ(text.find("@PROJECT_"), std::string::npos) << "a placeholder nothing fills";
+  }
 }
 
 }  // namespace

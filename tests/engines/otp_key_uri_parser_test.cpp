@@ -1,8 +1,10 @@
 // Reading otpauth:// key URIs back: what apps and issuers write, what key_uri
 // makes, and every refusal with its reason.
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,62 @@ TEST(ParseKeyUriTest, ReadsWhatIssuersWrite) {
   }
 }
 
+// Apps add parameters that only decorate the entry; they are ignored and
+// named once each, and the codes' parameters still read as usual.
+TEST(ParseKeyUriTest, IgnoresDisplayOnlyParameters) {
+  const std::optional<otp::KeyUri> key = otp::parse_key_uri(
+      "otpauth://totp/ACME:alice?secret=JBSWY3DPEHPK3PXP&issuer=ACME&image=https%3A%2F%2Fx.example"
+      "%2Flogo.png&color=ff8800&image=again&icon&digits=8",
+      nullptr);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->issuer, "ACME");
+  EXPECT_EQ(key->secret, "JBSWY3DPEHPK3PXP");
+  EXPECT_EQ(key->digits, 8);
+  EXPECT_EQ(key->ignored_parameters, (std::vector<std::string>{"image", "color", "icon"}));
+
+  const std::optional<otp::KeyUri> plain =
+      otp::parse_key_uri("otpauth://totp/alice?secret=JBSWY3DPEHPK3PXP", nullptr);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_TRUE(plain->ignored_parameters.empty());
+}
+
+// Text beyond ASCII is taken when it is UTF-8 without controls.
+TEST(ParseKeyUriTest, TakesUtf8LabelsAndIssuers) {
+  const std::optional<otp::KeyUri> key = otp::parse_key_uri(
+      "otpauth://totp/Kop%C3%A9rasi%20%E2%82%AC:%F0%9F%8C%B4ana%C2%A0?secret=MZXW6"
+      "&issuer=Kop%C3%A9rasi%20%E2%82%AC",
+      nullptr);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->issuer,
+            "Kop\xc3\xa9"
+            "rasi \xe2\x82\xac");
+  EXPECT_EQ(key->account,
+            "\xf0\x9f\x8c\xb4"
+            "ana\xc2\xa0");  // U+00A0, just past C1
+}
+
+// A secret pasted in the wrong place is never shown back in the reason.
+TEST(ParseKeyUriTest, NoRefusalEchoesTheSecret) {
+  static const char* const kUris[] = {
+      "otpauth://totp/john?JBSWY3DPEHPK3PXP",
+      "otpauth://totp/john?JBSWY3DPEHPK3PXP=",
+      "otpauth://totp/john?jbswy3dpehpk3pxp===",
+      "otpauth://totp/john?secret=MZXW6&JBSWY3DPEHPK3PXP",
+      "otpauth://JBSWY3DPEHPK3PXP/john?secret=MZXW6",
+      "otpauth://totp/john?secret=JBSWY3DPEHPK3PX1",
+      "otpauth://totp/john?sekret=JBSWY3DPEHPK3PXP",
+  };
+  for (const char* uri : kUris) {
+    SCOPED_TRACE(uri);
+    std::string error;
+    EXPECT_EQ(otp::parse_key_uri(uri, &error), std::nullopt);
+    EXPECT_FALSE(error.empty());
+    std::string lower = error;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find("jbswy3dp"), std::string::npos) << error;
+  }
+}
+
 TEST(ParseKeyUriTest, ReadsBackWhatKeyUriMakes) {
   const otp::KeyUriOptions options{"PT Kebun & Tambang / Kop\xc3\xa9rasi",
                                    "ana.s+otp@veltaro.example",
@@ -90,7 +148,7 @@ TEST(ParseKeyUriTest, RefusalsSayWhatIsWrong) {
   } kCases[] = {
       {"", "not an otpauth:// URI"},
       {"https://example.com/?secret=MZXW6", "not an otpauth:// URI"},
-      {"otpauth://motp/a?secret=MZXW6", "unknown type 'motp'"},
+      {"otpauth://motp/a?secret=MZXW6", "unknown type after otpauth://"},
       {"otpauth://totp?secret=MZXW6", "no label"},
       {"otpauth://totp/a", "no parameters"},
       {"otpauth://totp/a?secret=MZXW6#frag", "fragment"},
@@ -102,16 +160,29 @@ TEST(ParseKeyUriTest, RefusalsSayWhatIsWrong) {
       {"otpauth://totp/a%2?secret=MZXW6", "percent escape"},
       {"otpauth://totp/a%zz?secret=MZXW6", "percent escape"},
       {"otpauth://totp/a%1b%5b2J?secret=MZXW6", "control character in the label"},
+      // Labels and issuers are shown: UTF-8 text without C0, DEL or C1.
+      {"otpauth://totp/a%7f?secret=MZXW6", "control character in the label"},
+      {"otpauth://totp/a%9b2J?secret=MZXW6", "the label is not UTF-8 text"},         // raw C1 byte
+      {"otpauth://totp/a%c2%9b2J?secret=MZXW6", "the label is not UTF-8 text"},      // U+009B
+      {"otpauth://totp/I%c2%85:a?secret=MZXW6", "the label is not UTF-8 text"},      // U+0085
+      {"otpauth://totp/a%c0%80?secret=MZXW6", "the label is not UTF-8 text"},        // overlong
+      {"otpauth://totp/a%ed%a0%80?secret=MZXW6", "the label is not UTF-8 text"},     // surrogate
+      {"otpauth://totp/a%f4%90%80%80?secret=MZXW6", "the label is not UTF-8 text"},  // > U+10FFFF
+      {"otpauth://totp/a%c3?secret=MZXW6", "the label is not UTF-8 text"},           // cut short
+      {"otpauth://totp/a\xe9?secret=MZXW6", "the label is not UTF-8 text"},          // Latin-1
       {"otpauth://totp/a?issuer=x", "'secret' is missing"},
       {"otpauth://totp/a?secret=", "'secret' is empty"},
       {"otpauth://totp/a?secret", "'secret' is empty"},
       {"otpauth://totp/a?secret=MZXW1", "'secret' is not Base32"},
       {"otpauth://totp/a?secret=M", "'secret' is not Base32"},
       {"otpauth://totp/a?secret=MZXW6&secret=MZXW6", "'secret' given twice"},
-      {"otpauth://totp/a?secret=MZXW6&image=https%3A%2F%2Fx", "unknown parameter 'image'"},
-      {"otpauth://totp/a?secret=MZXW6&Secret=MZXW6", "unknown parameter 'Secret'"},
+      {"otpauth://totp/a?secret=MZXW6&Secret=MZXW6", "unknown parameter, the 2nd (not shown"},
+      {"otpauth://totp/a?foo=1&secret=MZXW6", "unknown parameter, the 1st"},
+      {"otpauth://totp/a?secret=MZXW6&&Image=x", "unknown parameter, the 2nd"},
       {"otpauth://totp/I:a?secret=MZXW6&issuer=J", "'issuer' ('J') differs from the label's ('I')"},
-      {"otpauth://totp/a?secret=MZXW6&issuer=%07", "control character in parameter 'issuer'"},
+      {"otpauth://totp/a?secret=MZXW6&issuer=%07", "parameter 'issuer' has a bad percent"},
+      {"otpauth://totp/a?secret=MZXW6&issuer=%c2%9b", "parameter 'issuer' has a bad percent"},
+      {"otpauth://totp/a?secret=MZXW6&issuer=%ff", "parameter 'issuer' has a bad percent"},
       {"otpauth://totp/a?secret=MZXW6&algorithm=MD5", "'algorithm' is not SHA1, SHA256 or SHA512"},
       {"otpauth://totp/a?secret=MZXW6&digits=5", "'digits' is not 6, 7 or 8"},
       {"otpauth://totp/a?secret=MZXW6&digits=9", "'digits' is not 6, 7 or 8"},

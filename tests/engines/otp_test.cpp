@@ -456,10 +456,28 @@ TEST(KeyUriTest, LabelAndParameters) {
       {{"Kop\xc3\xa9rasi/Ku?", "~a_b-c.d", "MZXW6===", OtpAlgorithm::kSha1, 7, 1},
        "otpauth://totp/Kop%C3%A9rasi%2FKu%3F:~a_b-c.d?secret=MZXW6&issuer=Kop%C3%A9rasi%2FKu%3F"
        "&algorithm=SHA1&digits=7&period=1"},
+      // HOTP: the next counter in place of the period, which is not used.
+      {{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP", OtpAlgorithm::kSha512, 8, 0, otp::OtpType::kHotp,
+        18446744073709551615u},
+       "otpauth://hotp/Veltaro:dir_001?secret=JBSWY3DPEHPK3PXP&issuer=Veltaro"
+       "&algorithm=SHA512&digits=8&counter=18446744073709551615"},
+      {{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP", OtpAlgorithm::kSha1, 6, 30, otp::OtpType::kHotp,
+        0},
+       "otpauth://hotp/Veltaro:dir_001?secret=JBSWY3DPEHPK3PXP&issuer=Veltaro"
+       "&algorithm=SHA1&digits=6&counter=0"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(otp::key_uri(c.options), c.uri);
+    // What key_uri makes reads back the same.
+    const std::optional<otp::KeyUri> key = otp::parse_key_uri(c.uri, nullptr);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->type, c.options.type);
+    EXPECT_EQ(key->digits, c.options.digits);
+    EXPECT_EQ(key->algorithm, c.options.algorithm);
+    if (c.options.type == otp::OtpType::kHotp) {
+      EXPECT_EQ(key->counter, c.options.counter);
+    }
   }
 }
 

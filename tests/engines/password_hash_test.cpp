@@ -127,7 +127,7 @@ TEST(HashPasswordTest, StoredTextShapeAndDerivedKey) {
   EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, stored));
 }
 
-TEST(HashPasswordTest, FreshSaltEachTimeAndCountWrittenUnchanged) {
+TEST(HashPasswordTest, FreshSaltEachTimeAndTheCountItSpends) {
   const std::string first = SecureAuthEngine::hash_password(kPassword, 3);
   const std::string second = SecureAuthEngine::hash_password(kPassword, 3);
   EXPECT_NE(first, second);
@@ -137,13 +137,24 @@ TEST(HashPasswordTest, FreshSaltEachTimeAndCountWrittenUnchanged) {
   static const struct {
     std::int32_t iterations;
     const char* count_text;
-  } kCounts[] = {{0, "0"}, {-5, "-5"}, {1, "1"}, {INT32_MIN, "-2147483648"}};
+  } kCounts[] = {{0, "1"}, {-5, "1"}, {1, "1"}, {INT32_MIN, "1"}, {7, "7"}};
   for (const auto& c : kCounts) {
-    SCOPED_TRACE(c.count_text);
+    SCOPED_TRACE(c.iterations);
     const std::string stored = SecureAuthEngine::hash_password(kPassword, c.iterations);
     EXPECT_EQ(stored.substr(0, sizeof(kPrefix) - 1 + std::string(c.count_text).size() + 1),
               std::string(kPrefix) + c.count_text + "$");
     EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, stored));
+  }
+}
+
+// A count above the limit makes no text, since no check would accept it.
+TEST(HashPasswordTest, CountsAboveTheLimitMakeNothing) {
+  static_assert(SecureAuthEngine::kMaxPasswordIterations == 10000000, "the documented limit");
+  static const std::int32_t kCounts[] = {
+      static_cast<std::int32_t>(SecureAuthEngine::kMaxPasswordIterations + 1), INT32_MAX};
+  for (const std::int32_t iterations : kCounts) {
+    SCOPED_TRACE(iterations);
+    EXPECT_EQ(SecureAuthEngine::hash_password(kPassword, iterations), "");
   }
 }
 
@@ -202,17 +213,19 @@ TEST(VerifyPasswordTest, StoredTextShapes) {
       {"four fields", "100", kSaltHex, salt_bytes, 100, "", kNoSaltField, false},
       {"upper-case key", "100", kSaltHex, salt_bytes, 100, "", kUpperCaseKey, false},
       {"wrong count", "101", kSaltHex, salt_bytes, 100, "", kNormal, false},
-      // Counts 0, 1 and negative all derive a single HMAC.
-      {"count 0", "0", kSaltHex, salt_bytes, 1, "", kNormal, true},
       {"count 1", "1", kSaltHex, salt_bytes, 1, "", kNormal, true},
-      {"count -7", "-7", kSaltHex, salt_bytes, 1, "", kNormal, true},
-      // The count reads like std::stoi: blanks, a sign, digits up to the
-      // first non-digit.
-      {"blank before count", " \t100", kSaltHex, salt_bytes, 100, "", kNormal, true},
-      {"plus sign", "+100", kSaltHex, salt_bytes, 100, "", kNormal, true},
-      {"text after count", "100abc", kSaltHex, salt_bytes, 100, "", kNormal, true},
       {"leading zeros", "0100", kSaltHex, salt_bytes, 100, "", kNormal, true},
-      // ...and where std::stoi would throw, the answer is false.
+      // The count is decimal digits only, from 1: anything else would be
+      // one iteration spent on a text hash_password never writes.
+      {"count 0", "0", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"count -1", "-1", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"count -7", "-7", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"plus sign", "+1", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"blank before count", " 1", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"tab before count", "\t100", kSaltHex, salt_bytes, 100, "", kNormal, false},
+      {"text after count", "1abc", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"blank after count", "100 ", kSaltHex, salt_bytes, 100, "", kNormal, false},
+      {"count above the limit", "10000001", kSaltHex, salt_bytes, 1, "", kNormal, false},
       {"count abc", "abc", kSaltHex, salt_bytes, 1, "", kNormal, false},
       {"empty count", "", kSaltHex, salt_bytes, 1, "", kNormal, false},
       {"sign only", "-", kSaltHex, salt_bytes, 1, "", kNormal, false},
@@ -253,8 +266,12 @@ TEST(InspectStoredPasswordTest, SaysWhyAStoredTextNeverVerifiesAndWhatItCosts) {
     const char* problem;  // a part of the reason
   } kCases[] = {
       {SecureAuthEngine::hash_password(kPassword, 1000), true, 1000, ""},
-      {kPrefix + std::string("2147483647$00$") + hash, true, 2147483647, ""},
-      {kPrefix + std::string("-7$$") + hash + "$", true, -7, ""},
+      {kPrefix + std::string("10000000$00$") + hash, true, 10000000, ""},
+      {kPrefix + std::string("1$$") + hash + "$", true, 1, ""},
+      {kPrefix + std::string("10000001$00$") + hash, false, 0, "above 10000000"},
+      {kPrefix + std::string("-7$$") + hash + "$", false, 0, "decimal digits"},
+      {kPrefix + std::string("0$00$") + hash, false, 0, "decimal digits"},
+      {kPrefix + std::string("1abc$00$") + hash, false, 0, "decimal digits"},
       {plain, true, 0, ""},
       {Upper(plain), false, 0, "64 lower-case hexadecimal"},
       {plain.substr(1), false, 0, "64 lower-case hexadecimal"},
@@ -262,7 +279,7 @@ TEST(InspectStoredPasswordTest, SaysWhyAStoredTextNeverVerifiesAndWhatItCosts) {
       {kPrefix + std::string("1000$00"), false, 0, "expected 5 fields"},
       {kPrefix + std::string("1000$00$") + hash + "$x", false, 0, "found 6"},
       {kPrefix + std::string("many$00$") + hash, false, 0, "iteration count"},
-      {kPrefix + std::string("2147483648$00$") + hash, false, 0, "within 32 bits"},
+      {kPrefix + std::string("2147483648$00$") + hash, false, 0, "iteration count"},
       {kPrefix + std::string("1000$00$") + Upper(hash), false, 0, "the hash is not"},
       {kPrefix + std::string("1000$00$") + hash.substr(1), false, 0, "the hash is not"},
   };

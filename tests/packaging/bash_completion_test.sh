@@ -47,7 +47,9 @@ complete -p brevimo >/dev/null 2>&1 || { echo "FAILED: no completion registered 
 # Commands and subcommands.
 check 'brevimo o' 'otp'
 check 'brevimo ' 'hmac-sha256 otp password sha256 token'
-check 'brevimo otp ' 'code import new verify'
+check 'brevimo otp ' 'code import new show verify'
+check 'brevimo otp show --h' '--help --hotp'
+check 'brevimo otp show --secret-file s' 'secret.key subdir'
 check 'brevimo password h' 'hash'
 check 'brevimo token ' 'new verify'
 # Options, of the program and of a command.

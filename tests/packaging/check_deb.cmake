@@ -34,6 +34,10 @@ execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -G 
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cpack -G DEB failed:\n${output}")
 endif()
+# Each package has its dependencies; CPack says so when one has none.
+if(output MATCHES "will have no dependencies")
+  message(FATAL_ERROR "cpack -G DEB made a package without dependencies:\n${output}")
+endif()
 
 set(root "${WORK_DIR}/root")
 foreach(package brevimo libbrevimo-dev)
@@ -44,6 +48,7 @@ foreach(package brevimo libbrevimo-dev)
   endif()
 
   execute_process(COMMAND "${DPKG_DEB}" --field "${deb}" Package Version Source Depends
+                          Recommends
                   OUTPUT_VARIABLE fields RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT fields MATCHES "Package: ${package}\n"
      OR NOT fields MATCHES "Version: ${VERSION}\n" OR NOT fields MATCHES "Source: brevimo\n")
@@ -53,6 +58,14 @@ foreach(package brevimo libbrevimo-dev)
   # and libpng): dpkg-shlibdeps must have named their packages.
   if(package STREQUAL "brevimo" AND NOT fields MATCHES "Depends: [^\n]*libc6 \\(>= [^\n]*libstdc\\+\\+6")
     message(FATAL_ERROR "${deb}: dependencies not found by dpkg-shlibdeps:\n${fields}")
+  endif()
+  # The bash completion is loaded by bash-completion, which minimal systems
+  # lack; the headers need the C++ library they were compiled against.
+  if(package STREQUAL "brevimo" AND NOT fields MATCHES "Recommends: bash-completion\n")
+    message(FATAL_ERROR "${deb}: does not recommend bash-completion:\n${fields}")
+  endif()
+  if(package STREQUAL "libbrevimo-dev" AND NOT fields MATCHES "Depends: [^\n]*libstdc\+\+")
+    message(FATAL_ERROR "${deb}: does not depend on a C++ library:\n${fields}")
   endif()
 
   # Every entry owned by root; programs 0755, other files 0644; and each

@@ -1,11 +1,13 @@
-// brevimo otp new and import, end to end: the files that hold secrets
-// (created new, mode 0600, replaced only with --force and in one step),
-// failed runs that remove their own files and nothing else, and the round
-// trip enrol, PNG, zbarimg, import, code.
+// brevimo otp new, show and import, end to end: the files that hold
+// secrets (created new, mode 0600, replaced only with --force and in one
+// step), failed runs that remove their own files and nothing else, the
+// round trip enrol, PNG, zbarimg, import, code, and the refused URIs and
+// secrets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -210,33 +212,174 @@ TEST_F(OtpEnrolmentTest, EnrolImportAndCodeRoundTrip) {
 }
 
 TEST_F(OtpEnrolmentTest, ImportWritesNothingForARefusedUri) {
+  // 160, 80 and 8 bits; RFC 4226's test secret is the first.
+  const std::string k160 = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+  const std::string k80 = "JBSWY3DPEHPK3PXP";
   static const struct {
-    const char* uri;
+    std::string uri;
     int status;
-    const char* out_or_error;
+    std::string out;    // on success
+    const char* error;  // a part of standard error; "" for none at all
   } kCases[] = {
-      {"otpauth://hotp/Veltaro:hr?secret=MZXW6YTB&counter=41&digits=7\n", 0,
-       "issuer: Veltaro\naccount: hr\nalgorithm: SHA1\ndigits: 7\ncounter: 41\n"},
-      {"otpauth://totp/a?secret=MZXW6YTB&image=x\n", 2, "unknown parameter 'image'"},
-      {"otpauth://totp/a?secret=MZXW6YTB&digits=10\n", 2, "parameter 'digits'"},
-      {"https://example.com/\n", 2, "not an otpauth:// URI"},
-      {"", 2, "nothing on standard input"},
+      {"otpauth://hotp/Veltaro:hr?secret=" + k160 + "&counter=41&digits=7\n", 0,
+       "issuer: Veltaro\naccount: hr\nalgorithm: SHA1\ndigits: 7\ncounter: 41\n", ""},
+      // No issuer anywhere: no issuer line.
+      {"otpauth://totp/alice?secret=" + k160 + "\n", 0,
+       "account: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n", ""},
+      // What apps put in their URIs to show the entry is ignored, with a note.
+      {"otpauth://totp/ACME:alice?secret=" + k160 +
+           "&issuer=ACME&image=https%3A%2F%2Facme.example%2Flogo.png\n",
+       0, "issuer: ACME\naccount: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n",
+       "note: ignored the parameter 'image', which only changes how an app shows the entry"},
+      // 80 to 127 bits are taken, with a warning; fewer are refused.
+      {"otpauth://totp/alice?secret=" + k80 + "\n", 0,
+       "account: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n",
+       "warning: the URI: the secret has 80 bits; RFC 4226 asks for at least 128"},
+      {"otpauth://totp/a?secret=AA\n", 2, "",
+       "the URI: the secret has 8 bits, too few to be a key"},
+      {"otpauth://totp/a?secret=JBSWY3DPEHPK3PX\n", 2, "", "the secret has 72 bits, too few"},
+      {"otpauth://totp/a?secret=" + k160 + "&digits=10\n", 2, "", "parameter 'digits'"},
+      {"otpauth://totp/a?secret=" + k160 + "&colour=red\n", 2, "", "unknown parameter, the 2nd"},
+      // A label that would reach the terminal as a control.
+      {"otpauth://totp/ACME%9B2J:a?secret=" + k160 + "\n", 2, "", "the label is not UTF-8 text"},
+      {"otpauth://totp/a?issuer=%C2%9B&secret=" + k160 + "\n", 2, "", "parameter 'issuer'"},
+      {"https://example.com/\n", 2, "", "not an otpauth:// URI"},
+      {"", 2, "", "nothing on standard input"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.uri);
     const ProcessResult result = Run({"otp", "import", "--secret-file", "s"}, c.uri);
     EXPECT_EQ(result.exit_status, c.status) << result.err;
+    if (*c.error == '\0') {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    }
     if (c.status == 0) {
-      EXPECT_EQ(result.out, c.out_or_error);
-      EXPECT_EQ(Read("s"), "MZXW6YTB\n");
+      EXPECT_EQ(result.out, c.out);
+      const std::size_t at = c.uri.find("secret=") + 7;
+      EXPECT_EQ(Read("s"), c.uri.substr(at, c.uri.find_first_of("&\n", at) - at) + "\n");
       std::error_code error;
       fs::remove(Path("s"), error);
     } else {
       EXPECT_EQ(result.out, "");
-      EXPECT_NE(result.err.find(c.out_or_error), std::string::npos) << result.err;
       EXPECT_FALSE(Exists("s"));
     }
   }
+}
+
+// A secret pasted without "secret=" is refused without being shown.
+TEST_F(OtpEnrolmentTest, ImportNeverShowsTheSecretInARefusal) {
+  for (const char* uri : {"otpauth://totp/john?JBSWY3DPEHPK3PXP\n",
+                          "otpauth://totp/john?secret=GEZDGNBV&JBSWY3DPEHPK3PXP=\n",
+                          "otpauth://JBSWY3DPEHPK3PXP/john?secret=GEZDGNBV\n"}) {
+    SCOPED_TRACE(uri);
+    const ProcessResult result = Run({"otp", "import", "--secret-file", "s"}, uri);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find("JBSWY3DP"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists("s"));
+  }
+}
+
+// otp show gives the enrolment of a secret already kept, as otp new does,
+// for every kind of code; its PNG file follows the rules of otp new's.
+TEST_F(OtpEnrolmentTest, ShowEnrolsAnExistingSecretAgain) {
+  const ProcessResult made = Run(Concat(kNew, {"--secret-file", "dir.secret"}));
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  const std::string secret = SecretOf("dir.secret");
+  const std::string made_uri = Lines(made.out).at(0);
+
+  const Args show = {"otp",      "show",       "--secret-file", "dir.secret",
+                     "--issuer", "PT Brevimo", "--account",     "dir.exec@brevimo.co.id"};
+  const ProcessResult shown = Run(show);
+  ASSERT_EQ(shown.exit_status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(shown.out, made.out) << "the same URI and the same QR code";
+
+  static const struct {
+    Args options;
+    std::string uri_after_secret;
+  } kCases[] = {
+      {{"--algorithm", "sha256", "--digits", "8", "--period", "60"},
+       "&issuer=PT%20Brevimo&algorithm=SHA256&digits=8&period=60"},
+      {{"--hotp", "--counter", "41"}, "&issuer=PT%20Brevimo&algorithm=SHA1&digits=6&counter=41"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    const ProcessResult result = Run(Concat(show, c.options));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string type = c.options[0] == "--hotp" ? "hotp" : "totp";
+    EXPECT_EQ(Lines(result.out).at(0),
+              "uri: otpauth://" + type + "/PT%20Brevimo:dir.exec%40brevimo.co.id?secret=" + secret +
+                  c.uri_after_secret);
+  }
+
+  // The PNG: a new file for its owner alone, or standard output; a taken
+  // path is refused unless --force is given.
+  if (kToolHasQr) {
+    ASSERT_EQ(Run(Concat(show, {"--png", "again.png"})).exit_status, 0);
+    ExpectOwnerOnly("again.png");
+    const ProcessResult taken = Run(Concat(show, {"--png", "again.png"}));
+    EXPECT_EQ(taken.exit_status, 2);
+    EXPECT_EQ(taken.out, "");
+    EXPECT_NE(taken.err.find("again.png: File exists"), std::string::npos) << taken.err;
+    EXPECT_EQ(Run(Concat(show, {"--png", "again.png", "--force"})).exit_status, 0);
+    ExpectOwnerOnly("again.png");
+    const ProcessResult piped = Run(Concat(show, {"--png", "-"}));
+    ASSERT_EQ(piped.exit_status, 0) << piped.err;
+    EXPECT_EQ(piped.out, Read("again.png"));
+    if (!brevimo_tool_test::PeerAvailable(kZbarimg)) {
+      std::cout << "zbarimg is missing: the PNG is not read back\n";
+    } else {
+      const ProcessResult read_back = RunPeer(kZbarimg, {"--quiet", "--raw", "again.png"});
+      EXPECT_EQ(read_back.out, made_uri.substr(5) + "\n");
+    }
+  }
+  std::vector<std::string> expected = {"dir.secret"};
+  if (kToolHasQr) expected.insert(expected.begin(), "again.png");
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(SecretOf("dir.secret"), secret) << "show never changes the secret";
+}
+
+TEST_F(OtpEnrolmentTest, ShowRefusals) {
+  Write("short.secret", "JBSWY3DPEHPK3PX\n");  // 72 bits
+  Write("eighty.secret", "JBSWY3DPEHPK3PXP\n");
+  Write("bad.secret", "not base32!\n");
+  const Args show = {"otp", "show", "--issuer", "I", "--account", "a"};
+  // 80 bits: shown, with a warning.
+  const ProcessResult eighty = Run(Concat(show, {"--secret-file", "eighty.secret"}));
+  EXPECT_EQ(eighty.exit_status, 0) << eighty.err;
+  EXPECT_NE(eighty.err.find("warning: eighty.secret: the secret has 80 bits"), std::string::npos)
+      << eighty.err;
+  static const struct {
+    Args args;
+    const char* message;
+  } kCases[] = {
+      {{"--secret-file", "short.secret"}, "short.secret: the secret has 72 bits, too few"},
+      {{"--secret-file", "bad.secret"}, "bad.secret: not Base32"},
+      {{"--secret-file", "no-such.secret"}, "no-such.secret: "},
+      {{}, "--secret-file is required"},
+      {{"--secret-file", "eighty.secret", "JBSWY3DPEHPK3PXP"}, "unexpected argument"},
+      {{"--secret-file", "eighty.secret", "--hotp"}, "--hotp needs --counter N"},
+      {{"--secret-file", "eighty.secret", "--counter", "1"}, "--counter goes with --hotp"},
+      {{"--secret-file", "eighty.secret", "--hotp", "--counter", "1", "--period", "30"},
+       "--period does not go with it"},
+      {{"--secret-file", "eighty.secret", "--hotp", "--counter", "-1"}, "--counter: expected"},
+      {{"--secret-file", "eighty.secret", "--digits", "9"}, "--digits: "},
+      {{"--secret-file", "eighty.secret", "--account", "a:b"}, "may not hold ':'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProcessResult result = Run(Concat(show, c.args));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  const ProcessResult no_label = Run({"otp", "show", "--secret-file", "eighty.secret"});
+  EXPECT_EQ(no_label.exit_status, 2);
+  EXPECT_NE(no_label.err.find("--issuer and --account are required"), std::string::npos);
 }
 
 }  // namespace

@@ -64,25 +64,67 @@ TEST_F(TokenCommandsTest, NewTokensVerifyUnderTheirKey) {
   EXPECT_EQ(lines[0], "user: DIR_EXEC_01");
   EXPECT_EQ(lines[5], "valid: yes");
 
-  // A key file of the caller's own: a trailing line end is not part of it.
-  Write("signing.key", "a key of our own\n");
+  // A key file of the caller's own: its bytes exactly, the line end too.
+  const std::string key = "a signing key of our own, 32 bytes or more\n";
+  Write("signing.key", key);
   const ProcessResult own = Run({"token", "new", "--user", "u", "--role", "HRD", "--company", "c",
                                  "--ttl", "60", "--key-file", "signing.key"});
   ASSERT_EQ(own.exit_status, 0) << own.err;
+  EXPECT_EQ(own.err, "");
   ASSERT_TRUE(std::regex_match(own.out, match, std::regex(R"(u:HRD:c:(\d+):(\d+)\..*\n)")));
   EXPECT_EQ(std::stoll(match[2]) - std::stoll(match[1]), 60);
-  EXPECT_EQ(
-      own.out.substr(own.out.find('.') + 1),
-      SecureAuthEngine::hmac_sha256("a key of our own", own.out.substr(0, own.out.find('.'))) +
-          "\n");
+  const std::string signed_text = own.out.substr(0, own.out.find('.'));
+  const std::string signature = own.out.substr(own.out.find('.') + 1);
+  EXPECT_EQ(signature, SecureAuthEngine::hmac_sha256(key, signed_text) + "\n");
   EXPECT_EQ(Run({"token", "verify", "--key-file", "signing.key"}, own.out).exit_status, 0);
   const ProcessResult other = Run({"token", "verify"}, own.out);
   EXPECT_EQ(other.exit_status, 1);
   EXPECT_EQ(other.out, "valid: no (bad signature)\n");
+
+  // One key file is one key: hmac-sha256 under the same file gives the
+  // token's signature over the same payload.
+  Write("payload.txt", signed_text);
+  const ProcessResult mac = Run({"hmac-sha256", "--key-file", "signing.key", "payload.txt"});
+  ASSERT_EQ(mac.exit_status, 0) << mac.err;
+  EXPECT_EQ(mac.out, signature.substr(0, 64) + "  payload.txt\n");
+
+  // 16 to 31 bytes sign, with a warning.
+  Write("short.key", "twenty bytes of key\n");
+  const ProcessResult short_key = Run(
+      {"token", "new", "--user", "u", "--role", "r", "--company", "c", "--key-file", "short.key"});
+  EXPECT_EQ(short_key.exit_status, 0);
+  EXPECT_NE(short_key.err.find("warning: short.key: the key has 20 bytes; 32 or more are advised"),
+            std::string::npos)
+      << short_key.err;
+}
+
+// Key files once lost their line end for tokens alone; a token signed so is
+// refused under the file now, with a note that says why.
+TEST_F(TokenCommandsTest, ATokenSignedWithoutTheLineEndIsNamed) {
+  const std::string text = "a signing key of our own, 32 bytes or more";
+  const std::string payload = "u:r:c:1700000000:4102444800";
+  for (const char* line_end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(line_end)));
+    Write("signing.key", text + line_end);
+    const ProcessResult old =
+        Run({"token", "verify", "--key-file", "signing.key"}, Signed(payload, text) + "\n");
+    EXPECT_EQ(old.exit_status, 1);
+    EXPECT_EQ(old.out, "valid: no (bad signature)\n");
+    EXPECT_NE(old.err.find("note: the token was signed with the key file's text without its "
+                           "line end"),
+              std::string::npos)
+        << old.err;
+  }
+  // Under another key there is nothing to say.
+  const ProcessResult other = Run({"token", "verify", "--key-file", "signing.key"},
+                                  Signed(payload, "another key entirely, 32 bytes long") + "\n");
+  EXPECT_EQ(other.exit_status, 1);
+  EXPECT_EQ(other.err, "");
 }
 
 TEST_F(TokenCommandsTest, VerifyGivesTheReason) {
-  Write("signing.key", "file key");
+  const std::string file_key = "a file key of thirty-two bytes..";
+  Write("signing.key", file_key);
   const struct {
     const char* label;
     std::string token;
@@ -129,7 +171,7 @@ TEST_F(TokenCommandsTest, VerifyGivesTheReason) {
        "valid: no (bad signature)",
        1},
       {"key file",
-       Signed("u:r:c:1700000000:4102444800", "file key"),
+       Signed("u:r:c:1700000000:4102444800", file_key),
        {"--key-file", "signing.key"},
        0,
        "valid: yes",
@@ -169,7 +211,7 @@ TEST_F(TokenCommandsTest, TheBuiltInKeyIsNeverUsedSilently) {
               std::string::npos)
         << checked.err;
   }
-  Write("signing.key", "k");
+  Write("signing.key", "a key file of at least 32 bytes.");
   const ProcessResult with_file = Run(Args{"token", "new", "--user", "u", "--role", "r",
                                            "--company", "c", "--key-file", "signing.key"},
                                       "", WithKeySetting(std::nullopt));
@@ -178,7 +220,9 @@ TEST_F(TokenCommandsTest, TheBuiltInKeyIsNeverUsedSilently) {
 }
 
 TEST_F(TokenCommandsTest, NewRefusesWhatWouldNeverVerify) {
-  Write("empty.key", "\n");
+  Write("empty.key", "");
+  Write("one-byte.key", "\n");
+  Write("short.key", "fifteen bytes!\n");
   static const struct {
     Args args;  // after "token new"
     const char* message;
@@ -194,7 +238,12 @@ TEST_F(TokenCommandsTest, NewRefusesWhatWouldNeverVerify) {
       {{"--user", "u", "--role", "r", "--company", "c", "--key-file", "no-such.key"},
        "no-such.key: "},
       {{"--user", "u", "--role", "r", "--company", "c", "--key-file", "empty.key"},
-       "empty.key: the secret is empty"},
+       "empty.key: the key is empty"},
+      // Too short to sign with: the line end counts, it is part of the key.
+      {{"--user", "u", "--role", "r", "--company", "c", "--key-file", "one-byte.key"},
+       "one-byte.key: the key has 1 bytes, too few to sign with (at least 16"},
+      {{"--user", "u", "--role", "r", "--company", "c", "--key-file", "short.key"},
+       "short.key: the key has 15 bytes, too few"},
   };
   for (const auto& c : kCases) {
     Args args = {"token", "new"};
@@ -218,11 +267,20 @@ TEST_F(PasswordCommandsTest, RefusalsComeBeforeAnyWork) {
   } kCases[] = {
       {{"password", "hash"}, "\n", "the password is empty"},
       {{"password", "hash"}, "\r\n", "the password is empty"},
-      {{"password", "verify", "--stored-file", "huge.txt"}, "\n", "asks for 2147483647"},
+      {{"password", "verify", "--stored-file", "huge.txt"}, "\n", "above 10000000"},
       {{"password", "verify", "--stored-file", "huge.txt"},
        "x\n",
-       "asks for 2147483647 iterations, more than the 10000000"},
-      {{"password", "verify", "$pbkdf2-sha256$10000001$00$" + hash}, "x\n", "asks for 10000001"},
+       "the iteration count is above 10000000, the most a check spends"},
+      {{"password", "verify", "$pbkdf2-sha256$10000001$00$" + hash}, "x\n", "above 10000000"},
+      // Counts are decimal digits from 1: each of these would cost an
+      // iteration for a text that hash never writes.
+      {{"password", "verify", "$pbkdf2-sha256$0$00$" + hash}, "x\n", "from 1 to 10000000"},
+      {{"password", "verify", "$pbkdf2-sha256$-1$00$" + hash}, "x\n", "from 1 to 10000000"},
+      {{"password", "verify", "$pbkdf2-sha256$+1$00$" + hash}, "x\n", "from 1 to 10000000"},
+      {{"password", "verify", "$pbkdf2-sha256$ 1$00$" + hash}, "x\n", "from 1 to 10000000"},
+      {{"password", "verify", "$pbkdf2-sha256$1abc$00$" + hash}, "x\n", "from 1 to 10000000"},
+      // hash refuses what verify refuses, under the same limit.
+      {{"password", "hash", "--iterations", "10000001"}, "pw\n", "from 1 to 10000000"},
       {{"password", "verify", "--stored-file", "four-fields.txt"},
        "x\n",
        "malformed: expected 5 fields"},
