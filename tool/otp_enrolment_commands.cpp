@@ -211,7 +211,7 @@ ExitStatus ShowEnrolment(std::string& text, const Drawing& drawing, const std::s
 }
 
 // ReadLabel reads --issuer and --account, both required: not empty, no
-// ':' (the key URI's separator).
+// ':' (the key URI's separator), text an app can show.
 bool ReadLabel(const Options& options, std::string& issuer, std::string& account,
                std::string& error) {
   const std::string* issuer_value = options.Value("issuer");
@@ -224,6 +224,10 @@ bool ReadLabel(const Options& options, std::string& issuer, std::string& account
   if (issuer_value->find(':') != std::string::npos ||
       account_value->find(':') != std::string::npos) {
     error = "--issuer and --account may not hold ':', the key URI's separator";
+    return false;
+  }
+  if (!otp::is_label_text(*issuer_value) || !otp::is_label_text(*account_value)) {
+    error = "--issuer and --account must be UTF-8 text without control characters (apps show them)";
     return false;
   }
   issuer = *issuer_value;

@@ -101,6 +101,12 @@ std::string generate_secret(std::size_t bytes = 20);
 // OtpType is the kind of code a key URI enrols: time-based or counter-based.
 enum class OtpType { kTotp, kHotp };
 
+// is_label_text tells whether |text| may stand in a key URI's label or
+// issuer, which apps and terminals show: UTF-8 (RFC 3629: no overlong form,
+// no surrogate, nothing above U+10FFFF) free of control characters, C0, DEL
+// and C1 (U+0080 to U+009F, which 8-bit terminals obey as controls).
+bool is_label_text(std::string_view text);
+
 // KeyUriOptions describes one enrolment.
 struct KeyUriOptions {
   std::string issuer;   // who the code is for, e.g. the company; no ':'
@@ -120,8 +126,8 @@ struct KeyUriOptions {
 // otpauth://hotp/ URI with counter in place of period. The issuer and the account are
 // percent-encoded per RFC 3986 (every byte outside the unreserved set,
 // spaces as %20). Returns nullopt for an empty issuer or account, a ':' in
-// either, a secret that is not Base32 or is empty, digits outside 6 to 8 or
-// a period below 1.
+// either, either not is_label_text, a secret that is not Base32 or is empty, digits outside 6 to 8
+// or a period below 1.
 std::optional<std::string> key_uri(const KeyUriOptions& options);
 
 // KeyUri is an enrolment read back from its otpauth:// URI.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brevimo/crypto.h"
@@ -42,10 +43,45 @@ std::string PercentEncode(const std::string& text) {
 // ValidLabelPart tells whether |text| can stand on one side of the label's
 // colon: apps split "Issuer:Account" at the first colon, even an encoded one.
 bool ValidLabelPart(const std::string& text) {
-  return !text.empty() && text.find(':') == std::string::npos;
+  return !text.empty() && text.find(':') == std::string::npos && is_label_text(text);
 }
 
 }  // namespace
+
+bool is_label_text(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      if (lead < 0x20 || lead == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code_point = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2, code_point = lead & 0x1fu, minimum = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      length = 3, code_point = lead & 0x0fu, minimum = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4, code_point = lead & 0x07u, minimum = 0x10000;
+    } else {
+      return false;  // a continuation byte, or a lead no code point has
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t j = 1; j < length; ++j) {
+      const auto next = static_cast<unsigned char>(text[i + j]);
+      if ((next & 0xc0u) != 0x80u) return false;
+      code_point = (code_point << 6) | (next & 0x3fu);
+    }
+    if (code_point < minimum || code_point > 0x10ffff) return false;
+    if (code_point >= 0xd800 && code_point <= 0xdfff) return false;
+    if (code_point <= 0x9f) return false;  // C1
+    i += length;
+  }
+  return true;
+}
 
 std::string generate_secret(std::size_t bytes) {
   if (bytes == 0 || bytes > kMaxSecretBytes) return "";

@@ -61,46 +61,6 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return decoded;
 }
 
-// IsDisplayText tells whether |text| is UTF-8 (RFC 3629: no overlong form,
-// no surrogate, nothing above U+10FFFF) free of control characters: C0,
-// DEL and C1 (U+0080 to U+009F, which 8-bit terminals obey as controls).
-// Labels and issuers are shown on terminals and screens, so nothing else
-// passes.
-bool IsDisplayText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      if (IsControl(text[i])) return false;
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t code_point = 0;
-    std::uint32_t minimum = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2, code_point = lead & 0x1fu, minimum = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3, code_point = lead & 0x0fu, minimum = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4, code_point = lead & 0x07u, minimum = 0x10000;
-    } else {
-      return false;  // a continuation byte, or a lead no code point has
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t j = 1; j < length; ++j) {
-      const auto next = static_cast<unsigned char>(text[i + j]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      code_point = (code_point << 6) | (next & 0x3fu);
-    }
-    if (code_point < minimum || code_point > 0x10ffff) return false;
-    if (code_point >= 0xd800 && code_point <= 0xdfff) return false;
-    if (code_point <= 0x9f) return false;  // C1
-    i += length;
-  }
-  return true;
-}
-
 // IsDisplayOnly tells whether a parameter only changes how an app shows
 // the entry (a picture, a colour), never the codes: such parameters are
 // ignored and named in KeyUri::ignored_parameters.
@@ -193,7 +153,7 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
   // optional spaces before the account.
   const std::optional<std::string> label = PercentDecode(rest.substr(0, question));
   if (!label) return Fail(error, "bad percent escape or control character in the label");
-  if (!IsDisplayText(*label)) {
+  if (!is_label_text(*label)) {
     return Fail(error, "the label is not UTF-8 text without control characters");
   }
   const std::size_t colon = label->find(':');
@@ -264,7 +224,7 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
 
   if (issuer.seen) {
     const std::optional<std::string> decoded = PercentDecode(issuer.value);
-    if (!decoded || !IsDisplayText(*decoded)) {
+    if (!decoded || !is_label_text(*decoded)) {
       return Fail(error,
                   "parameter 'issuer' has a bad percent escape, a control character or is not "
                   "UTF-8");

@@ -481,6 +481,38 @@ TEST(KeyUriTest, LabelAndParameters) {
   }
 }
 
+// The text a label or issuer may hold: UTF-8 (RFC 3629) without C0, DEL or
+// C1 controls, checked at each edge.
+TEST(KeyUriTest, LabelTextIsUtf8WithoutControls) {
+  static const struct {
+    const char* name;
+    std::string text;
+    bool taken;
+  } kCases[] = {
+      {"empty", "", true},
+      {"ASCII", "PT Brevimo ~", true},
+      {"U+001F", "a\x1f", false},
+      {"U+007F, DEL", "a\x7f", false},
+      {"U+0080, first C1", "a\xc2\x80", false},
+      {"U+009F, last C1", "a\xc2\x9f", false},
+      {"U+00A0", "a\xc2\xa0", true},
+      {"U+20AC", "\xe2\x82\xac", true},
+      {"U+10FFFF", "\xf4\x8f\xbf\xbf", true},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"surrogate U+D800", "\xed\xa0\x80", false},
+      {"overlong '/'", "\xc0\xaf", false},
+      {"overlong U+0800", "\xe0\x80\x80", false},
+      {"lone continuation", "\x80", false},
+      {"cut short", "a\xe2\x82", false},
+      {"raw C1 byte", "a\x9b", false},
+      {"0xff", "\xff", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(otp::is_label_text(c.text), c.taken);
+  }
+}
+
 TEST(KeyUriTest, RefusesBadParameters) {
   const otp::KeyUriOptions good{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP"};
   ASSERT_TRUE(otp::key_uri(good).has_value());
@@ -492,6 +524,10 @@ TEST(KeyUriTest, RefusesBadParameters) {
       {"empty account", [](otp::KeyUriOptions& o) { o.account.clear(); }},
       {"colon in issuer", [](otp::KeyUriOptions& o) { o.issuer = "Vel:taro"; }},
       {"colon in account", [](otp::KeyUriOptions& o) { o.account = "dir:001"; }},
+      // What parse_key_uri would refuse to read back.
+      {"C1 control in issuer", [](otp::KeyUriOptions& o) { o.issuer = "Vel\xc2\x9btaro"; }},
+      {"escape in account", [](otp::KeyUriOptions& o) { o.account = "dir\x1b[2J"; }},
+      {"Latin-1 in account", [](otp::KeyUriOptions& o) { o.account = "Jos\xe9"; }},
       {"empty secret", [](otp::KeyUriOptions& o) { o.secret.clear(); }},
       {"secret not Base32", [](otp::KeyUriOptions& o) { o.secret = "JBSWY3DPEHPK3PX1"; }},
       {"5 digits", [](otp::KeyUriOptions& o) { o.digits = 5; }},

@@ -295,7 +295,7 @@ TEST_F(OtpEnrolmentTest, ShowEnrolsAnExistingSecretAgain) {
                      "--issuer", "PT Brevimo", "--account",     "dir.exec@brevimo.co.id"};
   const ProcessResult shown = Run(show);
   ASSERT_EQ(shown.exit_status, 0) << shown.err;
-  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(shown.err, made.err) << "nothing, or the same note of a build without QR codes";
   EXPECT_EQ(shown.out, made.out) << "the same URI and the same QR code";
 
   static const struct {
@@ -369,6 +369,7 @@ TEST_F(OtpEnrolmentTest, ShowRefusals) {
       {{"--secret-file", "eighty.secret", "--hotp", "--counter", "-1"}, "--counter: expected"},
       {{"--secret-file", "eighty.secret", "--digits", "9"}, "--digits: "},
       {{"--secret-file", "eighty.secret", "--account", "a:b"}, "may not hold ':'"},
+      {{"--secret-file", "eighty.secret", "--account", "a\x7f"}, "without control characters"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
