@@ -188,7 +188,9 @@ ExitStatus RunOtpNew(const Arguments& args) {
       return ExitStatus::kBadInput;
     }
   }
-  if (secret_file != nullptr && !files.Write(*secret_file, uri_options.secret + "\n", error)) {
+  std::string secret_line = uri_options.secret + "\n";
+  const WipeOnExit wipe_secret_line(secret_line);
+  if (secret_file != nullptr && !files.Write(*secret_file, secret_line, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
@@ -246,9 +248,11 @@ ExitStatus RunOtpImport(const Arguments& args) {
   }
   const WipeOnExit wipe_secret(key->secret);
 
+  // The line written is a copy of the secret too.
+  std::string secret_line = key->secret + "\n";
+  const WipeOnExit wipe_secret_line(secret_line);
   SecretFiles files(options->Has("force"));
-  if (!files.Reserve(*secret_file, error) ||
-      !files.Write(*secret_file, key->secret + "\n", error)) {
+  if (!files.Reserve(*secret_file, error) || !files.Write(*secret_file, secret_line, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }

@@ -537,6 +537,127 @@ inline std::optional<int> RunAsAccount(const FileOwner& account, const std::func
       body);
 }
 
+// RunInChildProcess runs |body| in a forked child. Returns what |body|
+// returned (0 to 255), -1 when the child did not exit normally (a signal
+// ended it), or nothing on Windows.
+inline std::optional<int> RunInChildProcess(const std::function<int()>& body) {
+  return internal::RunInChild([] { return true; }, body);
+}
+
+// ChildSignal runs |body| in a forked child and returns the signal that
+// ended it, 0 when it exited, or nothing on Windows.
+inline std::optional<int> ChildSignal(const std::function<int()>& body) {
+#if defined(_WIN32)
+  (void)body;
+  return std::nullopt;
+#else
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) _exit(body());
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+#endif
+}
+
+// KillThisProcess ends the calling process at once, as SIGKILL or a power
+// cut would: no handler runs and nothing is cleaned up.
+[[noreturn]] inline void KillThisProcess() {
+#if defined(_WIN32)
+  TerminateProcess(GetCurrentProcess(), 137);
+#else
+  kill(getpid(), SIGKILL);
+#endif
+  std::abort();  // not reached
+}
+
+// The signals that end a program from outside (POSIX numbers; Windows has
+// none of them but SIGINT and SIGTERM, and sends neither with kill).
+inline std::vector<int> EndingSignals() {
+#if defined(_WIN32)
+  return {};
+#else
+  return {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+#endif
+}
+
+// SendSignalToSelf raises |signal_number| in the calling process.
+inline void SendSignalToSelf(int signal_number) { std::raise(signal_number); }
+
+// CloseStandardOutput closes descriptor 1 of the calling process (a child,
+// as a program started with standard output closed); false on Windows.
+inline bool CloseStandardOutput() {
+#if defined(_WIN32)
+  return false;
+#else
+  return close(1) == 0;
+#endif
+}
+
+// DescriptorIsOpen tells whether descriptor |fd| is open (POSIX).
+inline bool DescriptorIsOpen(int fd) {
+#if defined(_WIN32)
+  (void)fd;
+  return false;
+#else
+  return fcntl(fd, F_GETFD) != -1;
+#endif
+}
+
+// SetMode sets the permission bits of |path| (its sticky bit too: 01777 is
+// a folder like /tmp); false on Windows.
+inline bool SetMode(const std::string& path, unsigned int mode) {
+#if defined(_WIN32)
+  (void)path;
+  (void)mode;
+  return false;
+#else
+  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+#endif
+}
+
+// ModeOf returns the permission bits of the entry |path| (a link itself);
+// nothing on Windows or when it is missing.
+inline std::optional<unsigned int> ModeOf(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return std::nullopt;
+#else
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<unsigned int>(status.st_mode & 07777);
+#endif
+}
+
+// EntryOwnerOf returns the owner of the entry |path| (a link itself, not
+// what it names); nothing on Windows or when it is missing.
+inline std::optional<FileOwner> EntryOwnerOf(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return std::nullopt;
+#else
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileOwner{static_cast<long>(status.st_uid), static_cast<long>(status.st_gid)};
+#endif
+}
+
+// MakeCharacterDevice makes a character device at |path| with the numbers
+// of /dev/null (root only); false where it cannot.
+inline bool MakeCharacterDevice(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return false;
+#else
+  struct stat null_device {};
+  return stat("/dev/null", &null_device) == 0 &&
+         mknod(path.c_str(), S_IFCHR | 0666, null_device.st_rdev) == 0;
+#endif
+}
+
 // TargetCommand returns the command line that runs a program built for the
 // target: the program itself, preceded by the emulator when the tests run
 // under one that cannot start a target program by itself (qemu user mode).
