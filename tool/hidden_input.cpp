@@ -158,6 +158,8 @@ void Install(std::size_t index, int signal_number, void (*handler)(int), const s
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = mask;
+  // A read of the secret, interrupted by a stop and a continue, goes on.
+  action.sa_flags = SA_RESTART;
   entry.installed = sigaction(signal_number, &action, &entry.previous) == 0;
 }
 
