@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -511,6 +512,75 @@ TEST_F(BackupTest, ExportThroughASymbolicLinkReplacesTheFileItNames) {
   EXPECT_FALSE(app.ExportLocalDisasterBackup(Path("loop_a.json")));
   EXPECT_EQ(captured.Err(),
             "[ERROR] Gagal membuka file backup tujuan: " + Path("loop_a.json") + "\n");
+}
+
+// In a folder like /tmp another user may plant any name. A link there is
+// not followed and a file there not replaced, unless the runner or the
+// folder's owner owns it; a device is never replaced. Each refusal names
+// its rule and leaves what was planted as it was.
+TEST_F(BackupTest, ANamePlantedByAnotherUserIsRefusedAndLeftAsItWas) {
+  if (!brevimo_files::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root (to act as another user) on a system with file owners";
+  }
+  const std::string victim = Path("victim.txt");
+  WriteFile(victim, "root's own file\n");
+  const std::string shared = Path("shared");
+  ASSERT_TRUE(fs::create_directory(shared));
+  ASSERT_TRUE(brevimo_test::SetMode(dir_, 0755));
+  ASSERT_TRUE(brevimo_test::SetMode(shared, 01777));
+  const std::string path = (fs::path(shared) / "backup.json").string();
+  const struct {
+    const char* label;
+    std::function<bool()> plant;  // as nobody
+    const char* reason;
+  } kCases[] = {
+      {"another user's link",
+       [&] {
+         std::error_code error;
+         fs::create_symlink(victim, path, error);
+         return !error;
+       },
+       "tautan simbolik milik pengguna lain di folder bersama (sticky, dapat ditulis semua "
+       "orang) tidak diikuti"},
+      {"another user's file open to all",
+       [&] {
+         return brevimo_test::WriteFile(path, "nobody's\n") && brevimo_test::SetMode(path, 0666);
+       },
+       "file milik pengguna lain di folder bersama (sticky, dapat ditulis semua orang) tidak "
+       "ditimpa"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    ASSERT_EQ(brevimo_test::RunAsAccount(brevimo_test::kNobody, [&] { return c.plant() ? 0 : 1; }),
+              0);
+    const std::optional<unsigned int> mode = brevimo_test::ModeOf(path);
+    CapturedOutput captured;
+    EXPECT_EQ(app.ExportDisasterBackup(path), BackupWriteOutcome::kNotWritten);
+    EXPECT_EQ(captured.Out(), "");
+    EXPECT_EQ(captured.Err(),
+              std::string("[ERROR] Backup ditolak: ") + c.reason + ": " + path + "\n");
+    EXPECT_EQ(ReadFile(victim), "root's own file\n");
+    EXPECT_EQ(brevimo_test::EntryOwnerOf(path)->uid, brevimo_test::kNobody.uid);
+    EXPECT_EQ(brevimo_test::ModeOf(path), mode);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"backup.json"}) << "no temporary file left";
+  }
+
+  // A device node stays one, wherever it is.
+  const std::string device = Path("device.json");
+  ASSERT_TRUE(brevimo_test::MakeCharacterDevice(device));
+  CapturedOutput captured;
+  EXPECT_EQ(app.ExportDisasterBackup(device), BackupWriteOutcome::kNotWritten);
+  EXPECT_EQ(captured.Err(),
+            "[ERROR] Backup ditolak: bukan file biasa (folder, device, FIFO atau "
+            "socket) tidak ditimpa: " +
+                device + "\n");
+  EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device)));
 }
 
 // ---------------------------------------------------------------------------
