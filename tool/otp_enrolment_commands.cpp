@@ -51,8 +51,10 @@ Options:
 Every file holding the secret is created new, readable and writable by its
 owner only (mode 0600). A file or a link already at its path is refused
 unless --force is given, which replaces it in one step; anything else (a
-directory, a device) is always refused. A run that fails removes the files
-it created, and no others.
+directory, a device) is always refused, as is, in a sticky folder open to
+all (such as /tmp), a file or link of another user; F and FILE may not
+name one file. Both files are put in place together or not at all. A run
+that fails removes the files it created, and no others.
 
 A build without libqrencode and libpng prints the secret and the URI with a
 note that it has no QR codes (exit status 0); with --png it refuses at once
