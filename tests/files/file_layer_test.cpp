@@ -290,9 +290,11 @@ TEST_F(FileLayerTest, ANameGivenTwiceIsRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(problem.Text().find("names the same file as"), std::string::npos) << c.label;
   }
   std::vector<std::string> expected = {"s", "sub"};
+  // Two names of one file are one file where entries have an identity
+  // (POSIX: device and inode).
   std::error_code error;
-  fs::create_hard_link(Path("s"), Path("s2"), error);
-  if (!error) {
+  if (brevimo_test::kHasOwnersAndModes) fs::create_hard_link(Path("s"), Path("s2"), error);
+  if (brevimo_test::kHasOwnersAndModes && !error) {
     expected = {"s", "s2", "sub"};
     FileGroup group(ToolOptions());
     Problem problem;
