@@ -80,8 +80,9 @@ _brevimo_takes_files()
 _brevimo_complete_files()
 {
     compopt -o filenames 2>/dev/null # only inside a completion; harmless elsewhere
-    local IFS=$'\n'
-    COMPREPLY=($(compgen -f -- "$1"))
+    # mapfile, not COMPREPLY=($(...)): the words of a command substitution
+    # would be glob-expanded, and a name such as x[12] never offered.
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
 }
 
 _brevimo()

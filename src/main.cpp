@@ -219,8 +219,9 @@ void RunTranslationStage() {
 
 // Exit statuses: 0 when the report went out whole and a new backup was
 // written; 1 when the login was refused; 2 when the report could not be
-// written; 3 when the run went through without a new backup. A lost report
-// outweighs a missing backup.
+// written; 3 when the run went through without a new backup, or with one
+// whose survival of a power cut is not assured. A lost report outweighs a
+// missing backup.
 constexpr int kExitLoginFailed = 1;
 constexpr int kExitReportLost = 2;
 constexpr int kExitNoNewBackup = 3;
@@ -241,7 +242,8 @@ int main() {
   app.PrintExecutiveDashboardSummary();
   const std::optional<std::string> backup_file = BackupFileOrReport();
   // The stages go on without it; the exit status tells.
-  const bool backed_up = backup_file && app.ExportLocalDisasterBackup(*backup_file);
+  const Veltaro::BackupWriteOutcome backup = backup_file ? app.ExportDisasterBackup(*backup_file)
+                                                         : Veltaro::BackupWriteOutcome::kNotWritten;
   RunBackupRestoreStage(app, backup_file);
   RunApprovalStage(app);
   RunWhistleblowerStage(app);
@@ -260,8 +262,13 @@ int main() {
   // banner wherever both streams go to one place.
   const bool report_written = console.FinishReport();
   if (!report_written) std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
-  if (!backed_up) std::cerr << "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
+  if (backup == Veltaro::BackupWriteOutcome::kNotWritten) {
+    std::cerr << "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
+  } else if (backup == Veltaro::BackupWriteOutcome::kWrittenNotDurable) {
+    std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang belum "
+                 "terjamin tersimpan di disk.\n";
+  }
   if (!report_written) return kExitReportLost;
-  if (!backed_up) return kExitNoNewBackup;
+  if (backup != Veltaro::BackupWriteOutcome::kWritten) return kExitNoNewBackup;
   return EXIT_SUCCESS;
 }

@@ -84,6 +84,10 @@ struct DesktopOptions {
   bool earlier_backup = false;
   // Whether the run may not replace its backup, which it can still read.
   bool backup_cannot_be_replaced = false;
+  // When set, the directory is shared like /tmp (sticky, open to all) and
+  // another user has planted a symbolic link to this file at the backup's
+  // name (tests running as root).
+  std::string other_users_link_to;
 };
 
 // The message of a backup that cannot be replaced, as the way of refusing
@@ -149,6 +153,19 @@ DesktopRun RunDesktop(const DesktopOptions& desktop = {}) {
     }
     if (error) {
       ADD_FAILURE() << "cannot make the backup unreplaceable: " << error.message();
+      return run;
+    }
+  }
+
+  if (!desktop.other_users_link_to.empty()) {
+    const auto plant = [&] {
+      std::error_code link_error;
+      fs::create_symlink(desktop.other_users_link_to, backup, link_error);
+      return link_error ? 1 : 0;
+    };
+    if (!brevimo_test::SetMode(directory.path().string(), 01777) ||
+        brevimo_test::RunAsAccount(brevimo_test::kNobody, plant).value_or(1) != 0) {
+      ADD_FAILURE() << "cannot plant another user's link";
       return run;
     }
   }
@@ -359,6 +376,32 @@ TEST(ScenarioTest, ARunWithoutANewBackupEndsWithStatusThreeAfterEveryStage) {
   MatchGolden(golden, run.out);
   EXPECT_EQ(run.err, CannotReplaceBackupMessage() + kNoNewBackupMessage);
   EXPECT_EQ(run.backup, kEarlierBackup);
+}
+
+// In a folder like /tmp, a link that another user planted at the backup's
+// name is never followed: the run refuses, names the rule, and ends with 3.
+TEST(ScenarioTest, AnotherUsersLinkAtTheBackupsNameIsRefusedWithStatusThree) {
+  if (!brevimo_test::RunningAsRoot() || !brevimo_test::kHasSymbolicLinks) {
+    GTEST_SKIP() << "needs root (to act as another user) on a system with owners and links";
+  }
+  const brevimo_test::ScopedEnv builtin_secret("BREVIMO_TOTP_SECRET", std::nullopt);
+  const brevimo_test::TempDir elsewhere("veltaro_victim_");
+  ASSERT_TRUE(elsewhere.ok());
+  const std::string victim = elsewhere.File("victim.txt");
+  ASSERT_TRUE(brevimo_test::WriteFile(victim, "root's own file\n"));
+  DesktopOptions options;
+  options.other_users_link_to = victim;
+  const DesktopRun run = RunDesktop(options);
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(run.err,
+            std::string("[ERROR] Backup ditolak: tautan simbolik milik pengguna lain di folder "
+                        "bersama (sticky, dapat ditulis semua orang) tidak diikuti: ") +
+                kBackupName +
+                "\n"
+                // The read-back stage finds no backup in what the link names.
+                "[ERROR] File backup Disaster Recovery tidak valid: " +
+                kBackupName + "\n" + kNoNewBackupMessage);
+  EXPECT_EQ(brevimo_test::ReadFile(victim), "root's own file\n");
 }
 
 TEST(ScenarioTest, ALostReportOutweighsAMissingBackup) {

@@ -52,8 +52,10 @@ Options:
 Every file holding the secret is created new, readable and writable by its
 owner only (mode 0600). A file or a link already at its path is refused
 unless --force is given, which replaces it in one step; anything else (a
-directory, a device) is always refused. A run that fails removes the files
-it created, and no others.
+directory, a device) is always refused, as is, in a sticky folder open to
+all (such as /tmp), a file or link of another user; F and FILE may not
+name one file. Both files are put in place together or not at all. A run
+that fails removes the files it created, and no others.
 
 A build without libqrencode and libpng prints the secret and the URI with a
 note that it has no QR codes (exit status 0); with --png it refuses at once
@@ -298,7 +300,9 @@ ExitStatus RunOtpNew(const Arguments& args) {
   // failure shows no secret on the screen either.
   const std::optional<Drawing> drawing = DrawUri(*uri, png_file != nullptr);
   if (!drawing) return ExitStatus::kBadInput;
-  if (secret_file != nullptr && !files.Write(*secret_file, uri_options.secret + "\n", error)) {
+  std::string secret_line = uri_options.secret + "\n";
+  const WipeOnExit wipe_secret_line(secret_line);
+  if (secret_file != nullptr && !files.Write(*secret_file, secret_line, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
@@ -441,9 +445,11 @@ ExitStatus RunOtpImport(const Arguments& args) {
                 "', which only changes how an app shows the entry");
   }
 
+  // The line written is a copy of the secret too.
+  std::string secret_line = key->secret + "\n";
+  const WipeOnExit wipe_secret_line(secret_line);
   SecretFiles files(options->Has("force"));
-  if (!files.Reserve(*secret_file, error) ||
-      !files.Write(*secret_file, key->secret + "\n", error)) {
+  if (!files.Reserve(*secret_file, error) || !files.Write(*secret_file, secret_line, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +22,11 @@
 #include <windows.h>
 
 #include <shellapi.h>  // needs windows.h first
+
+#include "files/windows_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sched.h>
@@ -55,24 +55,8 @@ std::size_t MachineCpus() {
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Narrow(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return std::string();
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-  text.pop_back();  // the terminating null
-  return text;
-}
+using brevimo_files::NarrowToUtf8;
+using brevimo_files::WidenUtf8;
 
 // The console settings to put back at the end; 0 when unchanged.
 UINT saved_code_page = 0;
@@ -107,13 +91,13 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return args;
   }
-  for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i]));
+  for (int i = 1; i < count; ++i) args.push_back(NarrowToUtf8(wide[i]));
   LocalFree(wide);
   return args;
 }
 
 std::FILE* OpenFile(const std::string& utf8_name, const char* mode) {
-  return _wfopen(Widen(utf8_name).c_str(), Widen(mode).c_str());
+  return _wfopen(WidenUtf8(utf8_name).c_str(), WidenUtf8(mode).c_str());
 }
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
@@ -128,87 +112,6 @@ bool EnableColour() {
   saved_output_mode = mode;
   output_mode_changed = true;
   return true;
-}
-
-bool RemoveFile(const std::string& utf8_name) { return _wremove(Widen(utf8_name).c_str()) == 0; }
-
-namespace {
-
-// The console input mode to put back, read by the control handler, which
-// Windows runs on a thread of its own.
-HANDLE hidden_input = INVALID_HANDLE_VALUE;
-DWORD saved_input_mode = 0;
-volatile LONG input_mode_saved = 0;
-
-BOOL WINAPI RestoreEchoOnControl(DWORD /*event*/) {
-  if (InterlockedCompareExchange(&input_mode_saved, 0, 0) != 0) {
-    SetConsoleMode(hidden_input, saved_input_mode);
-  }
-  return FALSE;  // the next handler, the default one, ends the process
-}
-
-}  // namespace
-
-HiddenInput::HiddenInput() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
-  hidden_input = input;
-  saved_input_mode = mode;
-  InterlockedExchange(&input_mode_saved, 1);
-  SetConsoleCtrlHandler(RestoreEchoOnControl, TRUE);
-  if (!SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) {
-    SetConsoleCtrlHandler(RestoreEchoOnControl, FALSE);
-    InterlockedExchange(&input_mode_saved, 0);
-    return;
-  }
-  active_ = true;
-}
-
-HiddenInput::~HiddenInput() {
-  if (!active_) return;
-  SetConsoleMode(hidden_input, saved_input_mode);
-  InterlockedExchange(&input_mode_saved, 0);
-  SetConsoleCtrlHandler(RestoreEchoOnControl, FALSE);
-}
-
-std::optional<PathKind> KindOfPath(const std::string& utf8_name) {
-  const DWORD attributes = GetFileAttributesW(Widen(utf8_name).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;
-    errno = EACCES;
-    return std::nullopt;
-  }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::kSymbolicLink;
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return PathKind::kOther;
-  }
-  return PathKind::kRegularFile;
-}
-
-std::FILE* CreateNewFile(const std::string& utf8_name) {
-  const int descriptor =
-      _wopen(Widen(utf8_name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-             _S_IREAD | _S_IWRITE);
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = _fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    _close(descriptor);
-    _wremove(Widen(utf8_name).c_str());
-  }
-  return file;
-}
-
-bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
-
-bool MoveReplacing(const std::string& from, const std::string& to) {
-  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
-  errno = EACCES;
-  return false;
 }
 
 BrokenPipeAsError::BrokenPipeAsError() = default;
@@ -249,117 +152,6 @@ bool EnableColour() {
   if (NoColourRequested() || !IsTerminal(stdout)) return false;
   const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): one thread
   return term != nullptr && std::string(term) != "dumb";
-}
-
-bool RemoveFile(const std::string& utf8_name) { return std::remove(utf8_name.c_str()) == 0; }
-
-namespace {
-
-// The signals that end a program at a prompt: Ctrl-C, kill, a closed
-// terminal, Ctrl-\.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kEndingSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
-
-// The terminal mode to put back, read by the signal handler.
-termios saved_terminal_mode{};
-volatile std::sig_atomic_t terminal_mode_saved = 0;
-struct sigaction previous_actions[kEndingSignalCount];
-bool handled[kEndingSignalCount] = {};
-
-// RestoreEchoThenEnd puts the terminal back, then ends the program the way
-// the signal does by default (a status of 128 + the signal in the shell).
-// Only async-signal-safe calls here.
-extern "C" void RestoreEchoThenEnd(int signal_number) {
-  if (terminal_mode_saved != 0) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal_mode);
-    const char line_end = '\n';  // the prompt's line was left open
-    if (write(STDERR_FILENO, &line_end, 1) < 0) {
-      // Nothing more can be done about it here.
-    }
-  }
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  // Blocked while this handler runs; delivered, with its default action,
-  // as soon as it returns.
-  raise(signal_number);
-}
-
-void RestorePreviousActions() {
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    if (handled[i]) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
-    handled[i] = false;
-  }
-}
-
-}  // namespace
-
-HiddenInput::HiddenInput() {
-  termios mode{};
-  if (!IsTerminal(stdin) || tcgetattr(STDIN_FILENO, &mode) != 0) return;
-  saved_terminal_mode = mode;
-  terminal_mode_saved = 1;
-  // The handlers come first, so that no signal finds the echo off without
-  // them. A signal the caller ignores (nohup, a background job) stays
-  // ignored.
-  struct sigaction action {};
-  action.sa_handler = RestoreEchoThenEnd;
-  sigemptyset(&action.sa_mask);
-  for (const int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    struct sigaction previous {};
-    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-      continue;
-    }
-    handled[i] = sigaction(kEndingSignals[i], &action, &previous_actions[i]) == 0;
-  }
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode) != 0) {
-    terminal_mode_saved = 0;
-    RestorePreviousActions();
-    return;
-  }
-  active_ = true;
-}
-
-HiddenInput::~HiddenInput() {
-  if (!active_) return;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal_mode);
-  terminal_mode_saved = 0;
-  RestorePreviousActions();
-}
-
-std::optional<PathKind> KindOfPath(const std::string& utf8_name) {
-  struct stat status {};
-  if (lstat(utf8_name.c_str(), &status) != 0) {
-    if (errno == ENOENT) return PathKind::kMissing;
-    return std::nullopt;
-  }
-  if (S_ISREG(status.st_mode)) return PathKind::kRegularFile;
-  if (S_ISLNK(status.st_mode)) return PathKind::kSymbolicLink;
-  return PathKind::kOther;
-}
-
-std::FILE* CreateNewFile(const std::string& utf8_name) {
-  // O_EXCL fails on anything at the path, a dangling symbolic link too.
-  const int descriptor =
-      open(utf8_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    close(descriptor);
-    unlink(utf8_name.c_str());
-    errno = error;
-  }
-  return file;
-}
-
-bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
-
-bool MoveReplacing(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/atomic_file.h"
 #include "client/clock.h"
 #include "client/executive_desktop_app.h"
+#include "files/file_group.h"
 
 namespace Veltaro {
 namespace {
@@ -24,6 +24,24 @@ std::string LocalTimeText() {
   std::string result = text != nullptr ? text : "";
   if (!result.empty() && result.back() == '\n') result.pop_back();
   return result;
+}
+
+// RefusalReason says, for the error line, which rule refused the name.
+const char* RefusalReason(brevimo_files::Refusal refusal) {
+  using brevimo_files::Refusal;
+  switch (refusal) {
+    case Refusal::kOthersLink:
+      return "tautan simbolik milik pengguna lain di folder bersama (sticky, dapat ditulis "
+             "semua orang) tidak diikuti";
+    case Refusal::kOthersFile:
+      return "file milik pengguna lain di folder bersama (sticky, dapat ditulis semua orang) "
+             "tidak ditimpa";
+    case Refusal::kNotRegularFile:
+      return "bukan file biasa (folder, device, FIFO atau socket) tidak ditimpa";
+    case Refusal::kNone:
+      break;
+  }
+  return "ditolak";
 }
 
 bool IsFileNameSafe(char c) {
@@ -44,15 +62,30 @@ std::optional<std::string> BackupFileNameFor(const std::string& company_id) {
 }
 
 bool ExecutiveDesktopApp::ExportLocalDisasterBackup(const std::string& path) {
+  return ExportDisasterBackup(path) == BackupWriteOutcome::kWritten;
+}
+
+BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& path) {
   if (!HasValidSession("[ERROR] Sesi tidak valid untuk melakukan backup disaster recovery.\n")) {
-    return false;
+    return BackupWriteOutcome::kNotWritten;
   }
 
-  // The earlier backup stays in place until the new one is complete on disk.
-  AtomicFileWriter file;
-  if (!file.Open(path)) {
-    std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n";
-    return false;
+  // The earlier backup stays in place until the new one is complete on disk,
+  // and takes on the owner and mode of the one it replaces. A name that
+  // another user planted in a shared folder is never written through.
+  brevimo_files::GroupOptions options;
+  options.follow_links = true;
+  options.keep_attributes = true;
+  brevimo_files::FileGroup file(options);
+  brevimo_files::Problem problem;
+  if (!file.Add(path, problem)) {
+    if (problem.refusal != brevimo_files::Refusal::kNone) {
+      std::cerr << "[ERROR] Backup ditolak: " << RefusalReason(problem.refusal) << ": " << path
+                << "\n";
+    } else {
+      std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n";
+    }
+    return BackupWriteOutcome::kNotWritten;
   }
 
   const std::string exported_at = LocalTimeText();
@@ -73,14 +106,26 @@ bool ExecutiveDesktopApp::ExportLocalDisasterBackup(const std::string& path) {
   const std::string text =
       backup.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 
-  if (!file.Write(text) || !file.Commit()) {
+  if (!file.Write(path, text, problem)) {
     std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n";
-    return false;
+    return BackupWriteOutcome::kNotWritten;
+  }
+  switch (file.Commit(problem)) {
+    case brevimo_files::CommitOutcome::kDone:
+      break;
+    case brevimo_files::CommitOutcome::kFailed:
+      std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n";
+      return BackupWriteOutcome::kNotWritten;
+    case brevimo_files::CommitOutcome::kNotDurable:
+      std::cerr << "[ERROR] Backup baru sudah tersimpan, tetapi foldernya tidak dapat "
+                   "disinkronkan ke disk: "
+                << path << "\n";
+      return BackupWriteOutcome::kWrittenNotDurable;
   }
 
   std::cout << "[BACKUP SUCCESS] Dump database lokal berhasil disimpan di: " << path
             << "\n[INFO] File ini dapat digunakan kapan saja ketika server gagal total!\n";
-  return true;
+  return BackupWriteOutcome::kWritten;
 }
 
 }  // namespace Veltaro

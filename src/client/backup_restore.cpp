@@ -10,7 +10,7 @@
 
 #include "client/clock.h"
 #include "client/executive_desktop_app.h"
-#include "client/native_file.h"
+#include "files/native_file.h"
 
 namespace Veltaro {
 namespace {
@@ -93,10 +93,10 @@ bool ParseBackup(const std::string& text, LocalBackupDump* dump) {
 
 bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
   std::string text;
-  const native_file::ReadOutcome outcome =
-      native_file::ReadRegularFile(path, kMaxBackupFileBytes, &text);
-  if (outcome == native_file::ReadOutcome::kCannotOpen ||
-      outcome == native_file::ReadOutcome::kReadError) {
+  const brevimo_files::ReadOutcome outcome =
+      brevimo_files::ReadRegularFile(path, kMaxBackupFileBytes, &text);
+  if (outcome == brevimo_files::ReadOutcome::kCannotOpen ||
+      outcome == brevimo_files::ReadOutcome::kReadError) {
     std::cerr << "[ERROR] Gagal membuka file backup Disaster Recovery: " << path << "\n";
     return false;
   }
@@ -104,7 +104,7 @@ bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
   // Built aside, so that a refused file leaves the loaded dump as it was. A
   // FIFO or a device at the path is refused at once, never waited on.
   LocalBackupDump loaded;
-  if (outcome != native_file::ReadOutcome::kRead || !ParseBackup(text, &loaded)) {
+  if (outcome != brevimo_files::ReadOutcome::kRead || !ParseBackup(text, &loaded)) {
     std::cerr << "[ERROR] File backup Disaster Recovery tidak valid: " << path << "\n";
     return false;
   }

@@ -99,6 +99,14 @@ struct OperationalMessage {
   bool is_read = false;
 };
 
+// BackupWriteOutcome is how a backup export ended.
+enum class BackupWriteOutcome {
+  kWritten,            // the new backup is in place, and durably so
+  kNotWritten,         // the earlier file, if any, is as it was
+  kWrittenNotDurable,  // the new backup is in place, but its folder could
+                       // not be synced: it may not survive a power cut
+};
+
 // LocalBackupDump is the disaster-recovery dump last read from a backup file.
 struct LocalBackupDump {
   std::string backup_id;
@@ -267,7 +275,10 @@ class ExecutiveDesktopApp {
   std::vector<SubmissionRecord> GetPendingSubmissions() const;
   void PrintExecutiveDashboardSummary() const;
 
-  // Disaster-recovery backup.
+  // Disaster-recovery backup. ExportDisasterBackup tells, beyond success,
+  // whether a new backup is in place though its folder could not be synced
+  // to the disk; ExportLocalDisasterBackup is true only for a durable one.
+  BackupWriteOutcome ExportDisasterBackup(const std::string& path);
   bool ExportLocalDisasterBackup(const std::string& path);
   bool LoadDisasterBackupFromFile(const std::string& path);
   void RenderDisasterRecoveryStatus() const;

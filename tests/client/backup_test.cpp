@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -17,7 +18,8 @@
 
 #include "brevimo/secure_auth_engine.h"
 #include "client/executive_desktop_app.h"
-#include "client/native_file.h"
+#include "files/file_step.h"
+#include "files/native_file.h"
 #include "support/capture.h"
 #include "support/test_support.h"
 
@@ -97,7 +99,7 @@ class BackupTest : public ::testing::Test {
     ASSERT_TRUE(app.Login(kCompany, "dir", kPassword, UserRole::DIREKTUR)) << quiet.Err();
     ASSERT_TRUE(app.SyncDataWithServer());
   }
-  void TearDown() override { native_file::SetFileStepHookForTesting(nullptr); }
+  void TearDown() override { brevimo_files::SetFileStepHookForTesting(nullptr); }
 
   std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
 
@@ -276,7 +278,7 @@ TEST_F(BackupTest, ExportIntoAMissingDirectoryCannotOpenTheFile) {
   EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(BackupTest, ExportOntoADirectoryFailsAndLeavesNoTemporaryFile) {
+TEST_F(BackupTest, ExportOntoADirectoryIsRefusedAndLeavesNoTemporaryFile) {
   const std::string path = Path("backup.json");
   ASSERT_TRUE(fs::create_directory(path));
   WriteFile(Path("backup.json/inside.txt"), "kept\n");
@@ -284,7 +286,10 @@ TEST_F(BackupTest, ExportOntoADirectoryFailsAndLeavesNoTemporaryFile) {
   CapturedOutput captured;
   EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
   EXPECT_EQ(captured.Out(), "");
-  EXPECT_EQ(captured.Err(), "[ERROR] Gagal menulis file backup: " + path + "\n");
+  EXPECT_EQ(captured.Err(),
+            "[ERROR] Backup ditolak: bukan file biasa (folder, device, FIFO atau socket) tidak "
+            "ditimpa: " +
+                path + "\n");
   EXPECT_TRUE(fs::is_directory(path));
   EXPECT_EQ(ReadFile(Path("backup.json/inside.txt")), "kept\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
@@ -310,34 +315,37 @@ TEST_F(BackupTest, ExportOnAFullDiskKeepsTheEarlierBackup) {
 }
 
 }  // namespace
+}  // namespace Veltaro
 
-namespace native_file {
+namespace brevimo_files {
 // Failures name the steps.
 void PrintTo(FileStep step, std::ostream* out) {
-  static const char* const kNames[] = {"create",    "write",    "sync data",
-                                       "set owner", "set mode", "sync attributes",
-                                       "close",     "replace",  "sync directory"};
+  static const char* const kNames[] = {"create",   "write",           "sync data", "set owner",
+                                       "set mode", "sync attributes", "close",     "keep old",
+                                       "replace",  "sync directory"};
   *out << kNames[static_cast<int>(step)];
 }
-}  // namespace native_file
+}  // namespace brevimo_files
+
+namespace Veltaro {
 
 namespace {
 
 // The steps a durable replacement takes, in order.
-std::vector<native_file::FileStep> DurableSteps() {
-  using native_file::FileStep;
+std::vector<brevimo_files::FileStep> DurableSteps() {
+  using brevimo_files::FileStep;
   std::vector<FileStep> steps = {FileStep::kCreate, FileStep::kWrite, FileStep::kSyncData};
-  if (native_file::kKeepsOwnerAndMode) {
+  if (brevimo_files::kKeepsOwnerAndMode) {
     steps.insert(steps.end(), {FileStep::kSetOwner, FileStep::kSetMode, FileStep::kSyncAttributes});
   }
   steps.insert(steps.end(), {FileStep::kClose, FileStep::kReplace});
-  if (native_file::kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);
+  if (brevimo_files::kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);
   return steps;
 }
 
 TEST_F(BackupTest, ExportSyncsTheDataBeforeTheMoveAndTheDirectoryAfter) {
-  std::vector<native_file::FileStep> seen;
-  native_file::SetFileStepHookForTesting([&](native_file::FileStep step) {
+  std::vector<brevimo_files::FileStep> seen;
+  brevimo_files::SetFileStepHookForTesting([&](brevimo_files::FileStep step) {
     seen.push_back(step);
     return true;
   });
@@ -347,22 +355,27 @@ TEST_F(BackupTest, ExportSyncsTheDataBeforeTheMoveAndTheDirectoryAfter) {
 }
 
 TEST_F(BackupTest, ExportThatFailsAtAnyStepIsAFailure) {
-  using native_file::FileStep;
+  using brevimo_files::FileStep;
   const std::string path = Path("backup.json");
   for (const FileStep failing : DurableSteps()) {
     SCOPED_TRACE(testing::PrintToString(failing));
     // Only the creation is part of opening; only a failure after the move
-    // leaves the new file in place.
-    const std::string message = failing == FileStep::kCreate
-                                    ? "[ERROR] Gagal membuka file backup tujuan: "
-                                    : "[ERROR] Gagal menulis file backup: ";
+    // leaves the new file in place, and says so.
+    const std::string message =
+        failing == FileStep::kCreate ? "[ERROR] Gagal membuka file backup tujuan: "
+        : failing == FileStep::kSyncDirectory
+            ? "[ERROR] Backup baru sudah tersimpan, tetapi foldernya tidak dapat disinkronkan ke "
+              "disk: "
+            : "[ERROR] Gagal menulis file backup: ";
     const bool earlier_kept = failing != FileStep::kSyncDirectory;
     const std::string earlier = ValidBackupText();
     WriteFile(path, earlier);
-    native_file::SetFileStepHookForTesting([&](FileStep step) { return step != failing; });
+    brevimo_files::SetFileStepHookForTesting([&](FileStep step) { return step != failing; });
     CapturedOutput captured;
-    EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
-    native_file::SetFileStepHookForTesting(nullptr);
+    EXPECT_EQ(app.ExportDisasterBackup(path), earlier_kept
+                                                  ? BackupWriteOutcome::kNotWritten
+                                                  : BackupWriteOutcome::kWrittenNotDurable);
+    brevimo_files::SetFileStepHookForTesting(nullptr);
     EXPECT_EQ(captured.Out(), "");
     EXPECT_EQ(captured.Err(), message + path + "\n");
     EXPECT_EQ(ReadFile(path) == earlier, earlier_kept);
@@ -382,7 +395,7 @@ std::string Mode(const std::string& path) {
 }
 
 TEST_F(BackupTest, TheTemporaryFileIsPrivateFromItsFirstByteAndTakesItsModeAtTheEnd) {
-  if (!native_file::kKeepsOwnerAndMode) GTEST_SKIP() << "no permission bits on this platform";
+  if (!brevimo_files::kKeepsOwnerAndMode) GTEST_SKIP() << "no permission bits on this platform";
   const struct {
     const char* label;
     std::optional<unsigned int> earlier_mode;  // nothing: a new backup
@@ -416,8 +429,8 @@ TEST_F(BackupTest, TheTemporaryFileIsPrivateFromItsFirstByteAndTakesItsModeAtThe
 
     // What a watcher would find at the moment the first byte goes in.
     std::vector<std::string> modes_at_first_write;
-    native_file::SetFileStepHookForTesting([&](native_file::FileStep step) {
-      if (step == native_file::FileStep::kWrite && modes_at_first_write.empty()) {
+    brevimo_files::SetFileStepHookForTesting([&](brevimo_files::FileStep step) {
+      if (step == brevimo_files::FileStep::kWrite && modes_at_first_write.empty()) {
         for (const std::string& name : Entries()) {
           if (name != "backup.json") modes_at_first_write.push_back(Mode(Path(name)));
         }
@@ -426,7 +439,7 @@ TEST_F(BackupTest, TheTemporaryFileIsPrivateFromItsFirstByteAndTakesItsModeAtThe
     });
     CapturedOutput captured;
     ASSERT_TRUE(app.ExportLocalDisasterBackup(path)) << captured.Err();
-    native_file::SetFileStepHookForTesting(nullptr);
+    brevimo_files::SetFileStepHookForTesting(nullptr);
     EXPECT_EQ(modes_at_first_write, std::vector<std::string>{"0600"}) << "the temporary file";
     EXPECT_EQ(Mode(path), Octal(c.final_mode));
   }
@@ -435,7 +448,7 @@ TEST_F(BackupTest, TheTemporaryFileIsPrivateFromItsFirstByteAndTakesItsModeAtThe
 // A root run keeps the owner and group of the backup it replaces, and its
 // mode, set-group-ID bit included (a change of owner clears it).
 TEST_F(BackupTest, ARootRunKeepsTheOwnerAndGroupOfTheReplacedBackup) {
-  if (!native_file::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+  if (!brevimo_files::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
     GTEST_SKIP() << "needs root on a system with file owners";
   }
   const brevimo_test::FileOwner kOther{4242, 4343};
@@ -456,7 +469,7 @@ TEST_F(BackupTest, ARootRunKeepsTheOwnerAndGroupOfTheReplacedBackup) {
 // A writer that may not give a file away replaces another user's backup as
 // a plain save would: the new file is its own, with the earlier mode.
 TEST_F(BackupTest, AnotherUsersBackupIsReplacedAsTheWritersOwn) {
-  if (!native_file::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+  if (!brevimo_files::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
     GTEST_SKIP() << "needs root (to act as another user) on a system with file owners";
   }
   const std::string path = Path("backup.json");
@@ -499,6 +512,75 @@ TEST_F(BackupTest, ExportThroughASymbolicLinkReplacesTheFileItNames) {
   EXPECT_FALSE(app.ExportLocalDisasterBackup(Path("loop_a.json")));
   EXPECT_EQ(captured.Err(),
             "[ERROR] Gagal membuka file backup tujuan: " + Path("loop_a.json") + "\n");
+}
+
+// In a folder like /tmp another user may plant any name. A link there is
+// not followed and a file there not replaced, unless the runner or the
+// folder's owner owns it; a device is never replaced. Each refusal names
+// its rule and leaves what was planted as it was.
+TEST_F(BackupTest, ANamePlantedByAnotherUserIsRefusedAndLeftAsItWas) {
+  if (!brevimo_files::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root (to act as another user) on a system with file owners";
+  }
+  const std::string victim = Path("victim.txt");
+  WriteFile(victim, "root's own file\n");
+  const std::string shared = Path("shared");
+  ASSERT_TRUE(fs::create_directory(shared));
+  ASSERT_TRUE(brevimo_test::SetMode(dir_, 0755));
+  ASSERT_TRUE(brevimo_test::SetMode(shared, 01777));
+  const std::string path = (fs::path(shared) / "backup.json").string();
+  const struct {
+    const char* label;
+    std::function<bool()> plant;  // as nobody
+    const char* reason;
+  } kCases[] = {
+      {"another user's link",
+       [&] {
+         std::error_code error;
+         fs::create_symlink(victim, path, error);
+         return !error;
+       },
+       "tautan simbolik milik pengguna lain di folder bersama (sticky, dapat ditulis semua "
+       "orang) tidak diikuti"},
+      {"another user's file open to all",
+       [&] {
+         return brevimo_test::WriteFile(path, "nobody's\n") && brevimo_test::SetMode(path, 0666);
+       },
+       "file milik pengguna lain di folder bersama (sticky, dapat ditulis semua orang) tidak "
+       "ditimpa"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    ASSERT_EQ(brevimo_test::RunAsAccount(brevimo_test::kNobody, [&] { return c.plant() ? 0 : 1; }),
+              0);
+    const std::optional<unsigned int> mode = brevimo_test::ModeOf(path);
+    CapturedOutput captured;
+    EXPECT_EQ(app.ExportDisasterBackup(path), BackupWriteOutcome::kNotWritten);
+    EXPECT_EQ(captured.Out(), "");
+    EXPECT_EQ(captured.Err(),
+              std::string("[ERROR] Backup ditolak: ") + c.reason + ": " + path + "\n");
+    EXPECT_EQ(ReadFile(victim), "root's own file\n");
+    EXPECT_EQ(brevimo_test::EntryOwnerOf(path)->uid, brevimo_test::kNobody.uid);
+    EXPECT_EQ(brevimo_test::ModeOf(path), mode);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"backup.json"}) << "no temporary file left";
+  }
+
+  // A device node stays one, wherever it is.
+  const std::string device = Path("device.json");
+  ASSERT_TRUE(brevimo_test::MakeCharacterDevice(device));
+  CapturedOutput captured;
+  EXPECT_EQ(app.ExportDisasterBackup(device), BackupWriteOutcome::kNotWritten);
+  EXPECT_EQ(captured.Err(),
+            "[ERROR] Backup ditolak: bukan file biasa (folder, device, FIFO atau "
+            "socket) tidak ditimpa: " +
+                device + "\n");
+  EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device)));
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,9 @@ check 'brevimo sha256 o' 'otp-notes.txt'
 check 'brevimo hmac-sha256 --key-file otp o' 'otp-notes.txt'
 check 'brevimo sha256 -- --' ''
 check 'brevimo sha256 -j 2 o' 'otp-notes.txt'
+# Names as they are, never glob-expanded: x[12] would match x1.
+mkdir glob && touch 'glob/x[12]' glob/x1
+check 'brevimo sha256 glob/x' 'glob/x1 glob/x[12]'
 # A command without file operands offers its options.
 check 'brevimo otp code --secret-file secret.key ' \
     '--algorithm --count --counter --digits --help --hex --hotp --period --scheme --secret-file --start --time -h'

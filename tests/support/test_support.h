@@ -537,6 +537,127 @@ inline std::optional<int> RunAsAccount(const FileOwner& account, const std::func
       body);
 }
 
+// RunInChildProcess runs |body| in a forked child. Returns what |body|
+// returned (0 to 255), -1 when the child did not exit normally (a signal
+// ended it), or nothing on Windows.
+inline std::optional<int> RunInChildProcess(const std::function<int()>& body) {
+  return internal::RunInChild([] { return true; }, body);
+}
+
+// ChildSignal runs |body| in a forked child and returns the signal that
+// ended it, 0 when it exited, or nothing on Windows.
+inline std::optional<int> ChildSignal(const std::function<int()>& body) {
+#if defined(_WIN32)
+  (void)body;
+  return std::nullopt;
+#else
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) _exit(body());
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+#endif
+}
+
+// KillThisProcess ends the calling process at once, as SIGKILL or a power
+// cut would: no handler runs and nothing is cleaned up.
+[[noreturn]] inline void KillThisProcess() {
+#if defined(_WIN32)
+  TerminateProcess(GetCurrentProcess(), 137);
+#else
+  kill(getpid(), SIGKILL);
+#endif
+  std::abort();  // not reached
+}
+
+// The signals that end a program from outside (POSIX numbers; Windows has
+// none of them but SIGINT and SIGTERM, and sends neither with kill).
+inline std::vector<int> EndingSignals() {
+#if defined(_WIN32)
+  return {};
+#else
+  return {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+#endif
+}
+
+// SendSignalToSelf raises |signal_number| in the calling process.
+inline void SendSignalToSelf(int signal_number) { std::raise(signal_number); }
+
+// CloseStandardOutput closes descriptor 1 of the calling process (a child,
+// as a program started with standard output closed); false on Windows.
+inline bool CloseStandardOutput() {
+#if defined(_WIN32)
+  return false;
+#else
+  return close(1) == 0;
+#endif
+}
+
+// DescriptorIsOpen tells whether descriptor |fd| is open (POSIX).
+inline bool DescriptorIsOpen(int fd) {
+#if defined(_WIN32)
+  (void)fd;
+  return false;
+#else
+  return fcntl(fd, F_GETFD) != -1;
+#endif
+}
+
+// SetMode sets the permission bits of |path| (its sticky bit too: 01777 is
+// a folder like /tmp); false on Windows.
+inline bool SetMode(const std::string& path, unsigned int mode) {
+#if defined(_WIN32)
+  (void)path;
+  (void)mode;
+  return false;
+#else
+  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+#endif
+}
+
+// ModeOf returns the permission bits of the entry |path| (a link itself);
+// nothing on Windows or when it is missing.
+inline std::optional<unsigned int> ModeOf(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return std::nullopt;
+#else
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<unsigned int>(status.st_mode & 07777);
+#endif
+}
+
+// EntryOwnerOf returns the owner of the entry |path| (a link itself, not
+// what it names); nothing on Windows or when it is missing.
+inline std::optional<FileOwner> EntryOwnerOf(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return std::nullopt;
+#else
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileOwner{static_cast<long>(status.st_uid), static_cast<long>(status.st_gid)};
+#endif
+}
+
+// MakeCharacterDevice makes a character device at |path| with the numbers
+// of /dev/null (root only); false where it cannot.
+inline bool MakeCharacterDevice(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return false;
+#else
+  struct stat null_device {};
+  return stat("/dev/null", &null_device) == 0 &&
+         mknod(path.c_str(), S_IFCHR | 0666, null_device.st_rdev) == 0;
+#endif
+}
+
 // TargetCommand returns the command line that runs a program built for the
 // target: the program itself, preceded by the emulator when the tests run
 // under one that cannot start a target program by itself (qemu user mode).
@@ -670,6 +791,154 @@ inline TerminalRun RunAtTerminalPrompt(const std::vector<std::string>& argv,
   run.echo_on = echo_is_on();
   if (slave >= 0) close(slave);
   close(master);
+#endif
+  return run;
+}
+
+// CatchableEndingSignals are signals, beyond Ctrl-C and kill's SIGTERM,
+// whose default action ends a program and that it can catch (POSIX); none
+// on Windows.
+inline std::vector<int> CatchableEndingSignals() {
+#if defined(_WIN32)
+  return {};
+#else
+  return {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+#endif
+}
+
+// StoppedRun is what RunStoppedAtTerminalPrompt saw.
+struct StoppedRun {
+  bool supported = false;  // false where there is no job control (Windows)
+  bool prompted = false;   // the prompt appeared with the echo off
+  bool stopped = false;    // Ctrl-Z stopped the program
+  bool echo_on_while_stopped = false;
+  bool echo_off_after_continue = false;
+  bool ended_by_interrupt = false;  // Ctrl-C then ended it, by SIGINT
+  bool echo_on_at_end = false;
+};
+
+// RunStoppedAtTerminalPrompt plays a shell with job control: it runs |argv|
+// as the foreground job of a new pseudo-terminal, waits for |prompt| with
+// the echo off, types Ctrl-Z, looks at the echo while the job is stopped,
+// continues it in the foreground (as fg does) and looks again, then types
+// Ctrl-C. Every step waits at most |timeout_seconds|.
+inline StoppedRun RunStoppedAtTerminalPrompt(const std::vector<std::string>& argv,
+                                             const std::string& prompt, int timeout_seconds = 30) {
+  StoppedRun run;
+#if defined(_WIN32)
+  (void)argv;
+  (void)prompt;
+  (void)timeout_seconds;
+#else
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+    if (master >= 0) close(master);
+    return run;
+  }
+  const std::string slave_path = ptsname(master);
+  std::vector<std::string> copies(argv);
+  std::vector<char*> args;
+  for (std::string& argument : copies) args.push_back(argument.data());
+  args.push_back(nullptr);
+  // The shell reports what it saw in the bits of its exit status.
+  enum : int {
+    kPrompted = 1,
+    kStopped = 2,
+    kEchoOnStopped = 4,
+    kEchoOffAgain = 8,
+    kInterrupted = 16,
+    kEchoOnAtEnd = 32
+  };
+  std::fflush(nullptr);
+  const pid_t shell = fork();
+  if (shell < 0) {
+    close(master);
+    return run;
+  }
+  if (shell == 0) {
+    setsid();
+    const int slave = open(slave_path.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+#if defined(TIOCSCTTY)
+    ioctl(slave, TIOCSCTTY, 0);
+#endif
+    signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal to and fro
+    const pid_t job = fork();
+    if (job < 0) _exit(126);
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      if (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
+      close(master);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    setpgid(job, job);
+    const auto echo_on = [slave] {
+      termios mode{};
+      return tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+    };
+    const auto control_char = [slave](int index, char fallback) {
+      termios mode{};
+      return tcgetattr(slave, &mode) == 0 ? static_cast<char>(mode.c_cc[index]) : fallback;
+    };
+    std::string output;
+    const auto wait_for = [&](const std::function<bool()>& done) {
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 20) > 0) {
+          char buffer[256];
+          const ssize_t count = read(master, buffer, sizeof(buffer));
+          if (count > 0) output.append(buffer, static_cast<std::size_t>(count));
+        }
+      }
+      return done();
+    };
+    int seen = 0;
+    int status = 0;
+    if (wait_for([&] { return output.find(prompt) != std::string::npos && !echo_on(); })) {
+      seen |= kPrompted;
+      const char suspend = control_char(VSUSP, '\x1a');
+      if (write(master, &suspend, 1) == 1 && waitpid(job, &status, WUNTRACED) == job &&
+          WIFSTOPPED(status)) {
+        seen |= kStopped;
+        if (echo_on()) seen |= kEchoOnStopped;
+        tcsetpgrp(slave, job);  // fg
+        kill(-job, SIGCONT);
+        if (wait_for([&] { return !echo_on(); })) seen |= kEchoOffAgain;
+      }
+    }
+    const char interrupt = control_char(VINTR, '\x03');
+    if (write(master, &interrupt, 1) != 1) kill(-job, SIGINT);
+    bool ended = false;
+    wait_for([&] { return ended = waitpid(job, &status, WNOHANG) == job; });
+    if (!ended) {
+      kill(-job, SIGKILL);
+      waitpid(job, &status, 0);
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
+      seen |= kInterrupted;
+    }
+    if (echo_on()) seen |= kEchoOnAtEnd;
+    _exit(seen);
+  }
+  int status = 0;
+  while (waitpid(shell, &status, 0) < 0) {
+    if (errno != EINTR) break;
+  }
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) >= 64) return run;
+  const int seen = WEXITSTATUS(status);
+  run.supported = true;
+  run.prompted = (seen & kPrompted) != 0;
+  run.stopped = (seen & kStopped) != 0;
+  run.echo_on_while_stopped = (seen & kEchoOnStopped) != 0;
+  run.echo_off_after_continue = (seen & kEchoOffAgain) != 0;
+  run.ended_by_interrupt = (seen & kInterrupted) != 0;
+  run.echo_on_at_end = (seen & kEchoOnAtEnd) != 0;
 #endif
   return run;
 }

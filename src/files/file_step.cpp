@@ -1,0 +1,22 @@
+#include "files/file_step.h"
+
+#include <utility>
+
+namespace brevimo_files {
+namespace {
+
+FileStepHook& Hook() {
+  static FileStepHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetFileStepHookForTesting(FileStepHook hook) { Hook() = std::move(hook); }
+
+bool StepAllowed(FileStep step) {
+  const FileStepHook& hook = Hook();
+  return !hook || hook(step);
+}
+
+}  // namespace brevimo_files

@@ -1,0 +1,263 @@
+// The Windows file calls behind native_file.h. Paths are UTF-8 text,
+// widened for the wide-character API. Files are Windows handles, never C
+// runtime descriptors, so none can become a standard stream.
+#if defined(_WIN32)
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "files/file_step.h"
+#include "files/native_file.h"
+#include "files/windows_text.h"
+
+namespace brevimo_files {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// Another process (a reader, an indexer, an antivirus scanner) may hold the
+// old file open for a moment without FILE_SHARE_DELETE. The move is retried
+// for up to about a second in all, then given up.
+constexpr int kReplaceAttempts = 20;
+constexpr DWORD kReplacePauseMilliseconds = 50;
+
+bool IsTransientSharingError(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// SetErrno gives errno the nearest value to the system's last error.
+void SetErrno() {
+  switch (GetLastError()) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EACCES;
+  }
+}
+
+bool Refuse() {
+  errno = EIO;
+  return false;
+}
+
+}  // namespace
+
+WritableFile::WritableFile(WritableFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
+  if (this != &other) {
+    CloseNow();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+WritableFile::~WritableFile() { CloseNow(); }
+
+bool WritableFile::is_open() const { return handle_ != -1; }
+
+bool WritableFile::CreateExclusive(const std::string& path) {
+  if (is_open()) return false;
+  if (!StepAllowed(FileStep::kCreate)) return Refuse();
+  // CREATE_NEW fails when the name exists, so no file is ever truncated.
+  const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetErrno();
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+// Windows files carry ACLs rather than an owner's permission bits; a new
+// file takes the ACL its directory passes on, and keeps it.
+bool WritableFile::TakeAttributesOf(const std::string& /*path*/) { return is_open(); }
+
+bool WritableFile::SyncAttributes() { return is_open(); }
+
+bool WritableFile::Write(std::string_view data) {
+  if (!is_open()) return false;
+  if (!StepAllowed(FileStep::kWrite)) return Refuse();
+  while (!data.empty()) {
+    const DWORD chunk = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_), data.data(), chunk, &written, nullptr) || written == 0) {
+      SetErrno();
+      return false;
+    }
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+bool WritableFile::Sync() {
+  if (!is_open()) return false;
+  if (!StepAllowed(FileStep::kSyncData)) return Refuse();
+  return SyncNow();
+}
+
+bool WritableFile::SyncNow() {
+  if (FlushFileBuffers(AsHandle(handle_)) != 0) return true;
+  SetErrno();
+  return false;
+}
+
+bool WritableFile::Close() {
+  if (!is_open()) return true;
+  const bool allowed = StepAllowed(FileStep::kClose);
+  const bool closed = CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0;
+  if (!allowed) errno = EIO;
+  return allowed && closed;
+}
+
+void WritableFile::CloseNow() {
+  if (is_open()) CloseHandle(AsHandle(std::exchange(handle_, -1)));
+}
+
+std::optional<EntryStatus> StatusOfEntry(const std::string& path) {
+  EntryStatus entry;
+  const DWORD attributes = GetFileAttributesW(WidenUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return entry;
+    errno = EACCES;
+    return std::nullopt;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    entry.kind = EntryKind::kSymbolicLink;
+  } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    entry.kind = EntryKind::kOther;
+  } else {
+    entry.kind = EntryKind::kRegularFile;
+  }
+  return entry;
+}
+
+// Windows has no sticky folders; who may replace what is its ACLs' affair.
+std::optional<FolderStatus> StatusOfFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidenUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    SetErrno();
+    return std::nullopt;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    errno = ENOTDIR;
+    return std::nullopt;
+  }
+  return FolderStatus{};
+}
+
+long long RunningUser() { return -1; }
+
+namespace {
+
+bool Move(const std::string& from, const std::string& to, DWORD flags) {
+  const std::wstring wide_from = WidenUtf8(from);
+  const std::wstring wide_to = WidenUtf8(to);
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kReplaceAttempts || !IsTransientSharingError(error)) {
+      SetErrno();
+      return false;
+    }
+    Sleep(kReplacePauseMilliseconds);
+  }
+}
+
+}  // namespace
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  if (!StepAllowed(FileStep::kReplace)) return Refuse();
+  return Move(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool MoveBack(const std::string& from, const std::string& to) {
+  return Move(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+bool MoveToFreeName(const std::string& from, const std::string& to) {
+  if (!StepAllowed(FileStep::kReplace)) return Refuse();
+  return Move(from, to, 0);
+}
+
+bool AddName(const std::string& existing, const std::string& new_name) {
+  if (!StepAllowed(FileStep::kKeepOld)) return Refuse();
+  if (CreateHardLinkW(WidenUtf8(new_name).c_str(), WidenUtf8(existing).c_str(), nullptr)) {
+    return true;
+  }
+  SetErrno();
+  return false;
+}
+
+// The move was written through; there is no step to take.
+bool SyncDirectoryOf(const std::string& /*path*/) { return true; }
+
+bool RemoveFile(const std::string& path) {
+  if (DeleteFileW(WidenUtf8(path).c_str())) return true;
+  SetErrno();
+  return false;
+}
+
+ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string* contents) {
+  // Every sharing mode: a reader never stands in the way of a writer that
+  // replaces the file. FILE_FLAG_BACKUP_SEMANTICS would open directories; it
+  // is left out, so a directory fails here like a missing file.
+  const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ReadOutcome::kCannotOpen;
+  ReadOutcome outcome = ReadOutcome::kRead;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    outcome = ReadOutcome::kNotRegular;
+  } else {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+      DWORD count = 0;
+      if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
+        outcome = ReadOutcome::kReadError;
+        break;
+      }
+      if (count == 0) break;
+      data.append(buffer, count);
+      if (data.size() > max_bytes) {
+        outcome = ReadOutcome::kTooLarge;
+        break;
+      }
+    }
+    if (outcome == ReadOutcome::kRead) *contents = std::move(data);
+  }
+  CloseHandle(file);
+  return outcome;
+}
+
+}  // namespace brevimo_files
+
+#endif  // _WIN32

@@ -1,0 +1,37 @@
+# Installs the build under test into a new folder and checks the modes of
+# what it made: folders 0755, programs 0755, other files 0644. The test runs
+# this under umask 077, which must change nothing.
+# Inputs: BUILD_DIR, WORK_DIR.
+find_program(FIND_PROGRAM find)
+if(NOT FIND_PROGRAM)
+  message("SKIPPED: find is not installed")
+  return()
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+execute_process(COMMAND "${FIND_PROGRAM}" "${WORK_DIR}/prefix" -printf "%m %y %P\\n"
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+string(REPLACE "\n" ";" entries "${listing}")
+foreach(entry IN LISTS entries)
+  if(NOT entry MATCHES "^([0-7]+) ([a-z]) (.*)$")
+    continue()
+  endif()
+  set(mode "${CMAKE_MATCH_1}")
+  set(type "${CMAKE_MATCH_2}")
+  set(path "${CMAKE_MATCH_3}")
+  if(type STREQUAL "d" OR path MATCHES "^bin/")
+    set(want 755)
+  elseif(type STREQUAL "l")
+    continue()
+  else()
+    set(want 644)
+  endif()
+  if(NOT mode STREQUAL want)
+    message(FATAL_ERROR "mode ${mode} of '${path}', expected ${want}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
