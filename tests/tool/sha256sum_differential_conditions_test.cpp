@@ -264,7 +264,7 @@ TEST_F(Sha256sumConditionsTest, LowLimitOnAddressSpace) {
 }
 
 TEST_F(Sha256sumConditionsTest, OtherCommandsFailOnAClosedStandardInput) {
-  Write("key", "a signing key of the tests\n");
+  Write("key", "a signing key of the tool's own tests, 32 bytes or more\n");
   Write("stored", "$pbkdf2-sha256$1000$00$" + std::string(64, 'a') + "\n");
   static const struct {
     Args args;
