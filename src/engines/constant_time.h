@@ -65,14 +65,16 @@ inline std::uint32_t TextEqualMask(std::string_view a, std::string_view b) {
   return EqualMask(difference, 0);
 }
 
-// FixedDigits returns |value| in |digits| decimal digits, with leading
-// zeros, the highest digits dropped should it have more: the same loop for
-// every value, where std::to_string's length and digit table would follow
-// the (secret) code.
+// FixedDigits returns the last |digits| decimal digits of |value| (|value|
+// modulo 10^|digits|), with leading zeros: the same loop for every value,
+// where std::to_string's length and digit table would follow the (secret)
+// code, and only divisions by the constant 10, which compilers make
+// multiplications, where a division instruction's time may depend on its
+// operands.
 inline std::string FixedDigits(std::uint32_t value, std::size_t digits) {
   std::string text(digits, '0');
   for (std::size_t i = digits; i-- > 0;) {
-    text[i] = static_cast<char>('0' + value % 10);  // a constant divisor: no division instruction
+    text[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
   return text;

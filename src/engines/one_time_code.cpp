@@ -17,7 +17,6 @@ namespace brevimo {
 namespace {
 
 constexpr std::size_t kCodeLength = 6;
-constexpr std::uint32_t kCodeModulus = 1000000;
 
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -54,7 +53,8 @@ std::string CodeAt(const std::string& secret, std::int64_t time, std::int32_t st
   for (std::size_t i = mac.size() - 4; i < mac.size(); ++i) {
     tail = (tail << 8) | mac[i];
   }
-  return constant_time::FixedDigits(tail % kCodeModulus, kCodeLength);
+  // The code is tail modulo 10^6: its last six decimal digits.
+  return constant_time::FixedDigits(tail, kCodeLength);
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kMinDigits = 6;  // RFC 4226, section 5.3
 constexpr int kMaxDigits = 8;
-constexpr std::uint32_t kPowersOfTen[kMaxDigits + 1] = {1,      10,      100,      1000,     10000,
-                                                        100000, 1000000, 10000000, 100000000};
 
 bool ValidDigits(int digits) { return digits >= kMinDigits && digits <= kMaxDigits; }
 
@@ -66,8 +64,8 @@ std::string Code(const std::vector<std::uint8_t>& key, std::uint64_t counter, in
       binary = DynamicTruncation(crypto::hmac_sha512_bytes(key.data(), key.size(), message, 8));
       break;
   }
-  return constant_time::FixedDigits(binary % kPowersOfTen[digits],
-                                    static_cast<std::size_t>(digits));
+  // The code is binary modulo 10^digits: its last |digits| decimal digits.
+  return constant_time::FixedDigits(binary, static_cast<std::size_t>(digits));
 }
 
 // CeilDivide returns the quotient of |a| / |b| rounded up. REQUIRES: b >= 1.
