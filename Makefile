@@ -11,6 +11,15 @@
 #   make bench-file  time brevimo sha256 on a 1 GiB file and on many files
 #                beside openssl, sha256sum, hashdeep and xargs -P  [run test bench]
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)  [run fuzz]
+#   make fuzz-long  run every fuzz target for FUZZ_LONG_SECONDS seconds (default
+#                3600), FUZZ_LONG_JOBS at a time (default 2), and add what they
+#                find to the corpus in fuzz/corpus/, minimised  [run fuzz]
+#   make ct      check that the engines' secret paths run in constant time: a
+#                driver marks every secret undefined and runs them under
+#                valgrind's memcheck, which fails on a branch or an index
+#                that depends on one  [run ct]
+#   make tsan    run the tool's -j tests and the many-message hashing tests
+#                under ThreadSanitizer, with 2, 3 and 16 threads  [run test]
 #   make tidy    run clang-tidy over the sources  [run tidy]
 #   make format  apply clang-format (make format-check only checks)  [tidy]
 #   make install install into PREFIX (default ./install), in the GNU layout  [run]
@@ -21,18 +30,23 @@
 #   make deps    install the packages of every purpose
 
 FUZZ_SECONDS ?= 60
+FUZZ_LONG_SECONDS ?= 3600
+FUZZ_LONG_JOBS ?= 2
+# The test programs make tsan runs: the tool's threads and the job manager.
+TSAN_TESTS := digest_jobs_test sha256sum_differential_test sha256sum_differential_conditions_test \
+	sha256_many_test
 PREFIX ?= $(CURDIR)/install
 DEPS := ./scripts/install-deps
 
-.PHONY: all deps deps-run deps-test deps-cross deps-bench deps-fuzz deps-tidy deps-format \
+.PHONY: all deps deps-run deps-test deps-cross deps-bench deps-fuzz deps-ct deps-tidy deps-format \
 	deps-package deps-package-windows \
-	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz \
-	tidy format format-check install package package-windows clean
+	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz fuzz-long \
+	ct tsan tidy format format-check install package package-windows clean
 
 all: run
 
 deps:
-	@$(DEPS) run test cross bench fuzz tidy package
+	@$(DEPS) run test cross windows bench fuzz ct tidy package
 deps-run:
 	@$(DEPS) run
 deps-test:
@@ -43,6 +57,8 @@ deps-bench:
 	@$(DEPS) run test bench
 deps-fuzz:
 	@$(DEPS) run fuzz
+deps-ct:
+	@$(DEPS) run ct
 deps-tidy:
 	@$(DEPS) run tidy
 deps-format:
@@ -58,7 +74,8 @@ build/run/build.ninja: | deps-run
 	cmake --preset release -B build/run -DBREVIMO_BUILD_TESTS=OFF -DBREVIMO_BUILD_BENCH=OFF
 
 # The release preset builds the tests and the benchmarks as well.
-build/release/build.ninja build/asan/build.ninja: | deps-test
+build/release/build.ninja build/asan/build.ninja build/tsan/build.ninja: | deps-test
+build/ct/build.ninja: | deps-ct
 build/windows/build.ninja build/arm64/build.ninja: | deps-cross
 build/fuzz/build.ninja: | deps-fuzz
 build/package/build.ninja: | deps-package
@@ -103,6 +120,20 @@ bench-file: deps-bench build/release/build.ninja
 fuzz: deps-fuzz build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	./scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+
+fuzz-long: deps-fuzz build/fuzz/build.ninja
+	cmake --build --preset fuzz
+	./scripts/run-fuzzers -j $(FUZZ_LONG_JOBS) --merge build/fuzz/fuzz $(FUZZ_LONG_SECONDS)
+
+# --track-origins names the secret an error comes from.
+ct: deps-ct build/ct/build.ninja
+	cmake --build --preset ct --target constant_time_driver
+	valgrind --tool=memcheck --error-exitcode=1 --track-origins=yes \
+	  build/ct/tests/ct/constant_time_driver
+
+tsan: deps-test build/tsan/build.ninja
+	cmake --build --preset tsan --target brevimo $(TSAN_TESTS)
+	./scripts/run-tsan build/tsan $(TSAN_TESTS)
 
 tidy: deps-tidy build/run/build.ninja
 	./scripts/run-clang-tidy build/run

@@ -172,10 +172,11 @@ class SecureAuthEngine {
   // of one of the |window| steps on either side. A step below 1 gives false.
   //
   // Cost: one HMAC-SHA-256 (about 0.3 microseconds with its set-up) for each
-  // of the 2 * |window| + 1 steps until a match, so a wrong code pays for all
-  // of them. A window of INT32_MAX is 4.3 billion HMACs: some twenty minutes
-  // of one core. A caller taking the window from outside must bound it
-  // (RFC 6238 recommends at most one step on either side).
+  // of the 2 * |window| + 1 steps, whatever the answer: every step is
+  // compared in constant time, with no early exit. A window of INT32_MAX is
+  // 4.3 billion HMACs: some twenty minutes of one core. A caller taking the
+  // window from outside must bound it (RFC 6238 recommends at most one step
+  // on either side).
   static bool verify_totp_code(const std::string& secret, const std::string& code,
                                std::int32_t window, std::int32_t step);
 };

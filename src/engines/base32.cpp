@@ -7,21 +7,49 @@
 #include <vector>
 
 #include "brevimo/otp.h"
+#include "engines/constant_time.h"
 
 namespace brevimo {
 namespace otp {
 namespace {
 
-// The alphabet of RFC 4648, table 3.
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+// Digit returns the character of a 5-bit value in the alphabet of RFC 4648,
+// table 3 ("A" to "Z", then "2" to "7"), by arithmetic rather than from a
+// table, since the bytes encoded are a secret.
+char Digit(std::uint32_t value) {
+  // 25 - value wraps to a large number exactly when value > 25; its high
+  // bits then take 'A' + 26 - '2' = 41 off, to land on '2'.
+  return static_cast<char>('A' + value - (((25u - value) >> 8) & 41u));
+}
 
-// DigitValue returns the 5-bit value of a Base32 digit in either case, or
-// -1 for any other character.
-int DigitValue(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a';
-  if (c >= '2' && c <= '7') return c - '2' + 26;
-  return -1;
+// What a character of Base32 text is. Where the digits, spaces and padding
+// lie is the text's layout; only the digits' values are the secret.
+enum class Kind : std::uint32_t { kDigit, kSpace, kPadding, kOther };
+
+// Classified is a character's kind and, for a digit, its 5-bit value.
+struct Classified {
+  Kind kind;
+  std::uint32_t value;
+};
+
+// Classify reads a character in either case without a branch or a table
+// on it: the text is a secret key. Only its kind is made public.
+Classified Classify(char c) {
+  using constant_time::EqualMask;
+  using constant_time::InRangeMask;
+  const std::uint32_t x = static_cast<unsigned char>(c);
+  const std::uint32_t upper = InRangeMask(x, 'A', 'Z');
+  const std::uint32_t lower = InRangeMask(x, 'a', 'z');
+  const std::uint32_t number = InRangeMask(x, '2', '7');
+  const std::uint32_t value = (upper & (x - 'A')) | (lower & (x - 'a')) | (number & (x - '2' + 26));
+  const std::uint32_t digit = upper | lower | number;
+  const std::uint32_t space = EqualMask(x, ' ');
+  const std::uint32_t padding = EqualMask(x, '=');
+  const std::uint32_t other = ~(digit | space | padding);
+  const std::uint32_t kind = (space & static_cast<std::uint32_t>(Kind::kSpace)) |
+                             (padding & static_cast<std::uint32_t>(Kind::kPadding)) |
+                             (other & static_cast<std::uint32_t>(Kind::kOther));
+  return {static_cast<Kind>(constant_time::Declassify(kind)), value};
 }
 
 }  // namespace
@@ -34,14 +62,15 @@ std::optional<std::vector<std::uint8_t>> base32_decode(std::string_view text) {
   std::size_t digits = 0;
   std::size_t padding = 0;
   for (const char c : text) {
-    if (c == ' ') continue;
-    if (c == '=') {
+    const Classified classified = Classify(c);
+    if (classified.kind == Kind::kSpace) continue;
+    if (classified.kind == Kind::kPadding) {
       ++padding;
       continue;
     }
-    const int value = DigitValue(c);
-    if (value < 0 || padding > 0) return std::nullopt;  // a stray character or data after '='
-    pending = (pending << 5) | static_cast<std::uint32_t>(value);
+    // A stray character or data after '='.
+    if (classified.kind == Kind::kOther || padding > 0) return std::nullopt;
+    pending = (pending << 5) | classified.value;
     pending_bits += 5;
     ++digits;
     if (pending_bits >= 8) {
@@ -69,11 +98,11 @@ std::string base32_encode(const std::uint8_t* data, std::size_t length) {
     pending_bits += 8;
     while (pending_bits >= 5) {
       pending_bits -= 5;
-      text += kAlphabet[(pending >> pending_bits) & 31u];
+      text += Digit((pending >> pending_bits) & 31u);
     }
     pending &= (1u << pending_bits) - 1;
   }
-  if (pending_bits > 0) text += kAlphabet[(pending << (5 - pending_bits)) & 31u];
+  if (pending_bits > 0) text += Digit((pending << (5 - pending_bits)) & 31u);
   return text;
 }
 

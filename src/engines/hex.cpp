@@ -4,7 +4,14 @@
 namespace brevimo {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+// HexDigit returns the lower-case digit of |nibble| (0 to 15) by arithmetic,
+// not from a table: the bytes are often secret (a MAC before it is compared,
+// a derived key), and a table index would follow them into the cache.
+char HexDigit(unsigned nibble) {
+  // 9 - nibble wraps to a large number exactly when nibble > 9; its high
+  // bits then add 'a' - '0' - 10 = 39.
+  return static_cast<char>('0' + nibble + (((9u - nibble) >> 8) & 39u));
+}
 
 // White space as the "C" locale's isspace sees it; the engines never change
 // the locale.
@@ -47,8 +54,9 @@ std::uint8_t DecodePiece(const char* piece, std::size_t length) {
 std::string to_hex(const std::uint8_t* data, std::size_t length) {
   std::string text(2 * length, '\0');
   for (std::size_t i = 0; i < length; ++i) {
-    text[2 * i] = kHexDigits[data[i] >> 4];
-    text[2 * i + 1] = kHexDigits[data[i] & 0x0f];
+    const unsigned byte = data[i];
+    text[2 * i] = HexDigit(byte >> 4);
+    text[2 * i + 1] = HexDigit(byte & 0x0fu);
   }
   return text;
 }

@@ -10,13 +10,13 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
+#include "engines/constant_time.h"
 #include "engines/settings.h"
 
 namespace brevimo {
 namespace {
 
 constexpr std::size_t kCodeLength = 6;
-constexpr std::uint32_t kCodeModulus = 1000000;
 
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -53,9 +53,8 @@ std::string CodeAt(const std::string& secret, std::int64_t time, std::int32_t st
   for (std::size_t i = mac.size() - 4; i < mac.size(); ++i) {
     tail = (tail << 8) | mac[i];
   }
-  std::string code = std::to_string(tail % kCodeModulus);
-  code.insert(0, kCodeLength - code.size(), '0');
-  return code;
+  // The code is tail modulo 10^6: its last six decimal digits.
+  return constant_time::FixedDigits(tail, kCodeLength);
 }
 
 }  // namespace
@@ -75,11 +74,15 @@ bool SecureAuthEngine::verify_totp_code(const std::string& secret, const std::st
   const std::int64_t now = NowSeconds();
   // One MAC per step in the window, so the cost grows with |window| (about
   // 4.3 billion MACs at INT32_MAX). The offset |i| * step stays below 2^62.
+  // Every step is computed and compared, with no early exit, so the time
+  // taken does not tell whether, or where, the code matched.
+  std::uint32_t matched = 0;
   for (std::int64_t i = -static_cast<std::int64_t>(window); i <= window; ++i) {
     const std::int64_t t = AddSaturating(now, i * step);
-    if (constant_time_compare(code, CodeAt(secret, t, step))) return true;
+    matched |= constant_time::TextEqualMask(code, CodeAt(secret, t, step));
   }
-  return false;
+  // Whether it matched is the answer the caller asks for.
+  return constant_time::Declassify(matched) != 0;
 }
 
 }  // namespace brevimo

@@ -11,7 +11,7 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
-#include "brevimo/secure_auth_engine.h"
+#include "engines/constant_time.h"
 
 namespace brevimo {
 namespace otp {
@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kMinDigits = 6;  // RFC 4226, section 5.3
 constexpr int kMaxDigits = 8;
-constexpr std::uint32_t kPowersOfTen[kMaxDigits + 1] = {1,      10,      100,      1000,     10000,
-                                                        100000, 1000000, 10000000, 100000000};
 
 bool ValidDigits(int digits) { return digits >= kMinDigits && digits <= kMaxDigits; }
 
@@ -30,12 +28,21 @@ bool ValidAlgorithm(OtpAlgorithm algorithm) {
 }
 
 // DynamicTruncation is RFC 4226, section 5.3: the low nibble of the last MAC
-// byte picks four bytes, read big-endian with the top bit cleared.
+// byte picks four bytes, read big-endian with the top bit cleared. The MAC
+// is secret, so every offset is read and the one picked is kept by a mask,
+// not by an index that would follow the secret into the cache.
 template <std::size_t N>
 std::uint32_t DynamicTruncation(const std::array<std::uint8_t, N>& mac) {
-  const std::size_t offset = mac[N - 1] & 0x0fu;  // at most 15, and 15 + 3 < 20 <= N
-  return (std::uint32_t{mac[offset]} & 0x7fu) << 24 | std::uint32_t{mac[offset + 1]} << 16 |
-         std::uint32_t{mac[offset + 2]} << 8 | std::uint32_t{mac[offset + 3]};
+  static_assert(N >= 20, "offsets up to 15 read four bytes");
+  const std::uint32_t offset = mac[N - 1] & 0x0fu;
+  std::uint32_t binary = 0;
+  for (std::uint32_t candidate = 0; candidate < 16; ++candidate) {
+    const std::uint32_t word =
+        (std::uint32_t{mac[candidate]} & 0x7fu) << 24 | std::uint32_t{mac[candidate + 1]} << 16 |
+        std::uint32_t{mac[candidate + 2]} << 8 | std::uint32_t{mac[candidate + 3]};
+    binary |= word & constant_time::EqualMask(candidate, offset);
+  }
+  return binary;
 }
 
 // Code is the HOTP code of |counter|.
@@ -57,9 +64,8 @@ std::string Code(const std::vector<std::uint8_t>& key, std::uint64_t counter, in
       binary = DynamicTruncation(crypto::hmac_sha512_bytes(key.data(), key.size(), message, 8));
       break;
   }
-  std::string code = std::to_string(binary % kPowersOfTen[digits]);
-  code.insert(0, static_cast<std::size_t>(digits) - code.size(), '0');
-  return code;
+  // The code is binary modulo 10^digits: its last |digits| decimal digits.
+  return constant_time::FixedDigits(binary, static_cast<std::size_t>(digits));
 }
 
 // CeilDivide returns the quotient of |a| / |b| rounded up. REQUIRES: b >= 1.
@@ -124,25 +130,32 @@ std::optional<StepRange> TotpSteps(std::int64_t unix_time, std::int64_t start, s
 }
 
 // FindCode returns the counter in |range| whose code is |code|, preferring
-// the one with the smallest |offset| (the lower on a tie), or nothing.
-// Every counter is computed and compared, whatever matches.
+// the one with the smallest |rank| (the first on a tie), or nothing. Every
+// counter is computed and compared, and the best match kept by masks, so
+// the time taken does not tell whether, or where, the code matched.
 // REQUIRES: ValidDigits(digits) && ValidAlgorithm(algorithm)
 template <typename Rank>
 std::optional<std::uint64_t> FindCode(const std::vector<std::uint8_t>& key, std::string_view code,
                                       std::uint64_t first, std::uint64_t last, int digits,
                                       OtpAlgorithm algorithm, Rank rank) {
-  const std::string presented(code);
-  std::optional<std::uint64_t> best;
+  std::uint64_t found = 0;  // all ones once a counter matched
+  std::uint64_t best = 0;
+  std::uint64_t best_rank = 0;
   for (std::uint64_t s = first;; ++s) {
-    // No early exit: the time taken does not tell whether, or where, the
-    // code matched.
-    if (SecureAuthEngine::constant_time_compare(presented, Code(key, s, digits, algorithm)) &&
-        (!best || rank(s) < rank(*best))) {
-      best = s;
-    }
+    const std::string candidate = Code(key, s, digits, algorithm);
+    const std::uint64_t match =
+        0u - std::uint64_t{constant_time::TextEqualMask(code, candidate) & 1u};
+    const std::uint64_t s_rank = rank(s);
+    const std::uint64_t better = match & (~found | constant_time::LessMask(s_rank, best_rank));
+    best = (best & ~better) | (s & better);
+    best_rank = (best_rank & ~better) | (s_rank & better);
+    found |= match;
     if (s == last) break;  // before ++s, which could wrap at the last counter
   }
-  return best;
+  // Whether the code matched, and which counter, is the answer the caller
+  // asks for: public from here on.
+  if (constant_time::Declassify(found) == 0) return std::nullopt;
+  return constant_time::Declassify(best);
 }
 
 }  // namespace
@@ -186,7 +199,7 @@ std::optional<std::int64_t> find_totp_code(const std::vector<std::uint8_t>& key,
   // Nearest to now first; of two at the same distance, the earlier.
   const auto rank = [&range](std::uint64_t s) {
     const std::int64_t offset = range->Offset(s);
-    return 2 * (offset < 0 ? -offset : offset) + (offset > 0 ? 1 : 0);
+    return static_cast<std::uint64_t>(2 * (offset < 0 ? -offset : offset) + (offset > 0 ? 1 : 0));
   };
   const std::optional<std::uint64_t> step =
       FindCode(key, code, range->first, range->last, digits, algorithm, rank);

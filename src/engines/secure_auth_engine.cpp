@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "brevimo/crypto.h"
+#include "engines/constant_time.h"
 #include "engines/hex.h"
 
 namespace brevimo {
@@ -25,14 +26,9 @@ std::string SecureAuthEngine::hmac_sha256(const std::string& key, const std::str
 bool SecureAuthEngine::constant_time_compare(const std::string& a, const std::string& b) {
   // The lengths of hashes, signatures and codes are public; their contents
   // are not. So a length mismatch may return at once, but equal-length
-  // inputs are read to the end without a data-dependent branch.
-  if (a.size() != b.size()) return false;
-  std::uint8_t difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference = static_cast<std::uint8_t>(
-        difference | (static_cast<std::uint8_t>(a[i]) ^ static_cast<std::uint8_t>(b[i])));
-  }
-  return difference == 0;
+  // inputs are read to the end without a data-dependent branch. Whether they
+  // are equal is the answer the caller asks for: public from here on.
+  return constant_time::Declassify(constant_time::TextEqualMask(a, b)) != 0;
 }
 
 }  // namespace brevimo

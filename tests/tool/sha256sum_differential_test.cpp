@@ -8,7 +8,7 @@
 // order as sha256sum. Usage errors keep the tool's status 2; where the tool
 // words them as sha256sum does, the wording is compared too. The tool runs
 // each case with its default number of threads, with -j1 (one file after
-// the other) and with -j4.
+// the other) and with -j4, or with the counts of BREVIMO_TEST_JOBS.
 //
 // sha256sum runs on the build machine: the test skips visibly where it was
 // not found, or cannot be started (from inside wine).
@@ -30,6 +30,7 @@
 namespace {
 
 using brevimo_test::ProcessResult;
+using brevimo_tool_test::JobOptions;
 using brevimo_tool_test::Sha256Hex;
 using Args = std::vector<std::string>;
 
@@ -217,7 +218,7 @@ class Sha256sumDifferentialTest : public ::testing::Test {
   void Compare(const std::vector<Case>& cases) const {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
-      for (const Args& jobs : {Args{}, Args{"-j1"}, Args{"-j4"}}) {
+      for (const Args& jobs : JobOptions({Args{}, Args{"-j1"}, Args{"-j4"}})) {
         SCOPED_TRACE(jobs.empty() ? "default jobs" : jobs.front());
         Compare(c, jobs);
       }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -60,6 +61,21 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline Args Concat(Args head, const Args& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
+}
+
+// JobOptions returns the thread counts a test of many threads runs the tool
+// with: one -jN for each count in BREVIMO_TEST_JOBS, a list separated by
+// spaces (make tsan sets "2 3 16"), when it names any; else |defaults|.
+inline std::vector<Args> JobOptions(std::vector<Args> defaults) {
+  const std::optional<std::string> counts = brevimo_test::GetEnv("BREVIMO_TEST_JOBS");
+  std::vector<Args> options;
+  std::size_t start = 0;
+  while (counts && start < counts->size()) {
+    const std::size_t end = std::min(counts->find(' ', start), counts->size());
+    if (end > start) options.push_back({"-j" + counts->substr(start, end - start)});
+    start = end + 1;
+  }
+  return options.empty() ? defaults : options;
 }
 
 // Sha256Hex returns the SHA-256 digest of |data| in lower-case hex, as the
