@@ -120,6 +120,18 @@ void ReserveStandardDescriptors() {
 }
 
 std::FILE* OpenForReading(const std::string& utf8_name, int& error_number) {
+#if defined(__GLIBC__)
+  // glibc's "e" opens with O_CLOEXEC, and fopen spares the fcntl with which
+  // fdopen checks the descriptor's mode: one system call fewer a file, which
+  // shows over many small files.
+  std::FILE* opened = std::fopen(utf8_name.c_str(), "rbe");
+  if (opened == nullptr) {
+    error_number = errno;
+    return nullptr;
+  }
+  if (fileno(opened) > 2) return opened;
+  std::fclose(opened);  // no placeholders (no /dev/null): the path below
+#endif
   int descriptor = open(utf8_name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     error_number = errno;
