@@ -118,12 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = otp::verify_totp_code(bytes, text, time, period, window, digits, algorithm);
   if (text.size() != static_cast<std::size_t>(digits) || window < 0) FUZZ_CHECK(!accepted);
 
-  // The key URI: made for good labels, and then only of URI characters.
+  // The key URI: made for good labels (text an app can show, without the
+  // label's colon), and then only of URI characters.
   const otp::KeyUriOptions options{issuer, account, text, algorithm, digits, period};
   const std::optional<std::string> uri = otp::key_uri(options);
   const bool labels_ok = !issuer.empty() && !account.empty() &&
                          issuer.find(':') == std::string::npos &&
-                         account.find(':') == std::string::npos;
+                         account.find(':') == std::string::npos && otp::is_label_text(issuer) &&
+                         otp::is_label_text(account);
   FUZZ_CHECK(uri.has_value() == (labels_ok && decoded && !decoded->empty() && digits >= 6 &&
                                  digits <= 8 && period >= 1));
   if (uri) FUZZ_CHECK(uri->rfind("otpauth://totp/", 0) == 0 && IsUriText(*uri));
