@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "engines/sha256_internal.h"
 #include "fuzz_check.h"
+#include "sha256/sha256_internal.h"
 
 namespace crypto = brevimo::crypto;
 namespace internal = brevimo::crypto::internal;

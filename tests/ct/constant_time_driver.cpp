@@ -22,8 +22,8 @@
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
-#include "engines/hex.h"
-#include "engines/sha256_internal.h"
+#include "common/hex.h"
+#include "sha256/sha256_internal.h"
 
 namespace {
 

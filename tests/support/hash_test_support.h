@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engines/hex.h"
-#include "engines/sha256_internal.h"
+#include "common/hex.h"
+#include "sha256/sha256_internal.h"
 #include "support/openssl_reference.h"  // Bytes
 
 namespace brevimo_test {

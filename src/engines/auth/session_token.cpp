@@ -1,0 +1,152 @@
+// Signed session tokens: "user:role:company:issued:expires.signature", the
+// signature being HMAC-SHA-256 in hex under the session signing key.
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brevimo/crypto.h"
+#include "brevimo/secure_auth_engine.h"
+#include "common/settings.h"
+#include "common/text_fields.h"
+
+namespace brevimo {
+namespace {
+
+constexpr std::size_t kTokenFields = 5;
+
+// NowSeconds is the system clock in whole seconds since the Unix epoch,
+// truncated toward zero.
+std::int64_t NowSeconds() {
+  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
+}
+
+// WrappingAdd adds in two's complement, wrapping modulo 2^64 instead of
+// overflowing (signed overflow is undefined). A lifetime so large that the
+// expiry wraps gives an expiry in the past: such a token is born expired,
+// failing closed, rather than living forever.
+std::int64_t WrappingAdd(std::int64_t a, std::int64_t b) {
+  const std::uint64_t sum = static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b);
+  // Convert back without relying on implementation-defined narrowing.
+  if (sum <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return static_cast<std::int64_t>(sum);
+  }
+  return -static_cast<std::int64_t>(~sum) - 1;
+}
+
+// IsLowerHexSignature tells whether |text| has the shape of a signature:
+// 64 lower-case hexadecimal characters, as hmac_sha256 writes them.
+bool IsLowerHexSignature(const std::string& text) {
+  if (text.size() != 2 * crypto::kSha256DigestSize) return false;
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SecureAuthEngine::create_session_token(const std::string& user_id,
+                                                   const std::string& role,
+                                                   const std::string& company_id,
+                                                   std::int64_t ttl_seconds) {
+  return create_session_token(user_id, role, company_id, ttl_seconds, NowSeconds());
+}
+
+std::string SecureAuthEngine::create_session_token(const std::string& user_id,
+                                                   const std::string& role,
+                                                   const std::string& company_id,
+                                                   std::int64_t ttl_seconds, std::int64_t now) {
+  // The copy of the signing key is cleared before its memory is freed.
+  std::string key = settings::SessionSigningKey();
+  std::string token = create_session_token(user_id, role, company_id, ttl_seconds, now, key);
+  crypto::secure_wipe(key.data(), key.size());
+  return token;
+}
+
+std::string SecureAuthEngine::create_session_token(const std::string& user_id,
+                                                   const std::string& role,
+                                                   const std::string& company_id,
+                                                   std::int64_t ttl_seconds, std::int64_t now,
+                                                   const std::string& key) {
+  const std::int64_t expires = WrappingAdd(now, ttl_seconds);
+  const std::string payload = user_id + ":" + role + ":" + company_id + ":" + std::to_string(now) +
+                              ":" + std::to_string(expires);
+  return payload + "." + hmac_sha256(key, payload);
+}
+
+SessionPayload SecureAuthEngine::verify_session_token(const std::string& token) {
+  return verify_session_token(token, NowSeconds());
+}
+
+SessionPayload SecureAuthEngine::verify_session_token(const std::string& token, std::int64_t now) {
+  // The same judgement as the check, except that the issue time is decoded
+  // but not compared with the clock.
+  SessionTokenCheck check = check_session_token(token, now);
+  check.payload.valid = check.verdict == SessionTokenVerdict::kValid ||
+                        check.verdict == SessionTokenVerdict::kIssuedInFuture;
+  return check.payload;
+}
+
+SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token,
+                                                        std::int64_t now) {
+  std::string key = settings::SessionSigningKey();
+  SessionTokenCheck check = check_session_token(token, key, now);
+  crypto::secure_wipe(key.data(), key.size());
+  return check;
+}
+
+SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token,
+                                                        const std::string& key, std::int64_t now) {
+  SessionTokenCheck check;  // kMalformed, with a default payload
+  const std::size_t dot = token.find('.');
+  if (dot == std::string::npos) return check;
+
+  // The signature is everything after the first full stop, so a field with
+  // a full stop, or text appended to the signature, never verifies.
+  const std::string payload = token.substr(0, dot);
+  const std::string presented = token.substr(dot + 1);
+  if (!IsLowerHexSignature(presented)) return check;
+
+  std::vector<std::string> fields = SplitFields(payload, ':');
+  if (fields.size() != kTokenFields) return check;
+  // Tokens made here always carry decimal times; a token whose times are
+  // not numbers within 64 bits is malformed.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::optional<std::int64_t> issued_at = ParseDecimal(fields[3], kMin, kMax);
+  const std::optional<std::int64_t> expires_at = ParseDecimal(fields[4], kMin, kMax);
+  if (!issued_at || !expires_at) return check;
+
+  if (!constant_time_compare(presented, hmac_sha256(key, payload))) {
+    check.verdict = SessionTokenVerdict::kBadSignature;
+    return check;
+  }
+
+  check.payload.user_id = std::move(fields[0]);
+  check.payload.role = std::move(fields[1]);
+  check.payload.company_id = std::move(fields[2]);
+  check.payload.issued_at = *issued_at;
+  check.payload.expires_at = *expires_at;
+  // Valid through the second of expiry itself.
+  if (now > *expires_at) {
+    check.verdict = SessionTokenVerdict::kExpired;
+  } else if (*issued_at > now) {
+    check.verdict = SessionTokenVerdict::kIssuedInFuture;
+  } else {
+    check.verdict = SessionTokenVerdict::kValid;
+    check.payload.valid = true;
+  }
+  return check;
+}
+
+bool SecureAuthEngine::session_signing_key_is_default() {
+  return settings::SessionSigningKeyIsDefault();
+}
+
+}  // namespace brevimo

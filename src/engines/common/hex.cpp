@@ -1,0 +1,74 @@
+// The engines' hexadecimal codec.
+#include "common/hex.h"
+
+namespace brevimo {
+namespace {
+
+// HexDigit returns the lower-case digit of |nibble| (0 to 15) by arithmetic,
+// not from a table: the bytes are often secret (a MAC before it is compared,
+// a derived key), and a table index would follow them into the cache.
+char HexDigit(unsigned nibble) {
+  // 9 - nibble wraps to a large number exactly when nibble > 9; its high
+  // bits then add 'a' - '0' - 10 = 39.
+  return static_cast<char>('0' + nibble + (((9u - nibble) >> 8) & 39u));
+}
+
+// White space as the "C" locale's isspace sees it; the engines never change
+// the locale.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// HexDigitValue returns the value of a hexadecimal digit of either case, or
+// -1 for any other character.
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// DecodePiece reads one piece of one or two characters as described for
+// from_hex. A "0x" prefix needs no case of its own: it could only be followed
+// by digits in a longer piece, and on its own strtol reads it as 0, which is
+// what the digit run "0" gives. The value never exceeds 0xff, so there is no
+// overflow to mirror.
+std::uint8_t DecodePiece(const char* piece, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length && IsSpace(piece[i])) ++i;
+  bool negative = false;
+  if (i < length && (piece[i] == '+' || piece[i] == '-')) {
+    negative = piece[i] == '-';
+    ++i;
+  }
+  unsigned value = 0;
+  for (int digit; i < length && (digit = HexDigitValue(piece[i])) >= 0; ++i) {
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (negative) value = 0u - value;  // unsigned: wraps, as the low 8 bits want
+  return static_cast<std::uint8_t>(value & 0xffu);
+}
+
+}  // namespace
+
+std::string to_hex(const std::uint8_t* data, std::size_t length) {
+  std::string text(2 * length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned byte = data[i];
+    text[2 * i] = HexDigit(byte >> 4);
+    text[2 * i + 1] = HexDigit(byte & 0x0fu);
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> from_hex(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve((text.size() + 1) / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const std::size_t piece_length = text.size() - i < 2 ? 1 : 2;
+    bytes.push_back(DecodePiece(text.data() + i, piece_length));
+  }
+  return bytes;
+}
+
+}  // namespace brevimo
