@@ -4,7 +4,7 @@
 // on a secret byte, and --error-exitcode fails the run. What a caller learns
 // by design (the code it asked for, a token handed to its holder) is marked
 // defined again here before it is looked at, each with the reason; the
-// engines mark their own verdicts (src/engines/constant_time.h).
+// engines mark their own verdicts (src/engines/common/constant_time.h).
 //
 // Each case also checks its answer, once public, so that a path that stopped
 // working cannot pass by doing nothing. The SHA-256 cases run on every path

@@ -31,16 +31,6 @@ std::string DeriveKeyHex(const std::string& password, const std::vector<std::uin
   return hex;
 }
 
-// IsLowerHex tells whether |text| is |length| lower-case hexadecimal
-// characters, as to_hex writes them.
-bool IsLowerHex(const std::string& text, std::size_t length) {
-  if (text.size() != length) return false;
-  for (const char c : text) {
-    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
-  }
-  return true;
-}
-
 // ParseIterations reads a stored iteration count: decimal digits only, from
 // 1 to kMaxPasswordIterations, as hash_password writes them. Any sign, blank
 // or trailing text is refused, so that one text has one reading.

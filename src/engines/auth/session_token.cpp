@@ -1,6 +1,5 @@
 // Signed session tokens: "user:role:company:issued:expires.signature", the
 // signature being HMAC-SHA-256 in hex under the session signing key.
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,6 +9,8 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
+#include "common/clock.h"
+#include "common/hex.h"
 #include "common/settings.h"
 #include "common/text_fields.h"
 
@@ -17,14 +18,6 @@ namespace brevimo {
 namespace {
 
 constexpr std::size_t kTokenFields = 5;
-
-// NowSeconds is the system clock in whole seconds since the Unix epoch,
-// truncated toward zero.
-std::int64_t NowSeconds() {
-  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count());
-}
 
 // WrappingAdd adds in two's complement, wrapping modulo 2^64 instead of
 // overflowing (signed overflow is undefined). A lifetime so large that the
@@ -42,11 +35,7 @@ std::int64_t WrappingAdd(std::int64_t a, std::int64_t b) {
 // IsLowerHexSignature tells whether |text| has the shape of a signature:
 // 64 lower-case hexadecimal characters, as hmac_sha256 writes them.
 bool IsLowerHexSignature(const std::string& text) {
-  if (text.size() != 2 * crypto::kSha256DigestSize) return false;
-  for (const char c : text) {
-    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
-  }
-  return true;
+  return IsLowerHex(text, 2 * crypto::kSha256DigestSize);
 }
 
 }  // namespace
@@ -55,7 +44,8 @@ std::string SecureAuthEngine::create_session_token(const std::string& user_id,
                                                    const std::string& role,
                                                    const std::string& company_id,
                                                    std::int64_t ttl_seconds) {
-  return create_session_token(user_id, role, company_id, ttl_seconds, NowSeconds());
+  return create_session_token(user_id, role, company_id, ttl_seconds,
+                              TimeSinceEpoch<std::chrono::seconds>());
 }
 
 std::string SecureAuthEngine::create_session_token(const std::string& user_id,
@@ -81,7 +71,7 @@ std::string SecureAuthEngine::create_session_token(const std::string& user_id,
 }
 
 SessionPayload SecureAuthEngine::verify_session_token(const std::string& token) {
-  return verify_session_token(token, NowSeconds());
+  return verify_session_token(token, TimeSinceEpoch<std::chrono::seconds>());
 }
 
 SessionPayload SecureAuthEngine::verify_session_token(const std::string& token, std::int64_t now) {

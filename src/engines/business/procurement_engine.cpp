@@ -1,11 +1,11 @@
 #include "brevimo/procurement_engine.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "brevimo/secure_auth_engine.h"
+#include "common/clock.h"
 
 namespace brevimo {
 namespace {
@@ -13,12 +13,6 @@ namespace {
 // Upper bounds, in rupiah, of the amounts each tier may release alone.
 constexpr double kSupervisorLimit = 5000000.0;
 constexpr double kManagerLimit = 50000000.0;
-
-std::int64_t NowMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 ApprovalResult Outcome(ApprovalStatus status, bool is_final, std::string message,
                        std::string signature) {
@@ -77,7 +71,7 @@ ApprovalResult ProcurementEngine::process_approval(
   // verifiable trace of who acted, how and when.
   std::string signature =
       SecureAuthEngine::sha256(po_id + ":" + approver_id + ":" + tier + ":" + action + ":" +
-                               std::to_string(NowMilliseconds()));
+                               std::to_string(TimeSinceEpoch<std::chrono::milliseconds>()));
 
   // Only the exact upper-case word rejects; it may end any state.
   if (action == "REJECTED") {

@@ -4,28 +4,10 @@
 namespace brevimo {
 namespace {
 
-// HexDigit returns the lower-case digit of |nibble| (0 to 15) by arithmetic,
-// not from a table: the bytes are often secret (a MAC before it is compared,
-// a derived key), and a table index would follow them into the cache.
-char HexDigit(unsigned nibble) {
-  // 9 - nibble wraps to a large number exactly when nibble > 9; its high
-  // bits then add 'a' - '0' - 10 = 39.
-  return static_cast<char>('0' + nibble + (((9u - nibble) >> 8) & 39u));
-}
-
 // White space as the "C" locale's isspace sees it; the engines never change
 // the locale.
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// HexDigitValue returns the value of a hexadecimal digit of either case, or
-// -1 for any other character.
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // DecodePiece reads one piece of one or two characters as described for
@@ -51,12 +33,34 @@ std::uint8_t DecodePiece(const char* piece, std::size_t length) {
 
 }  // namespace
 
+char HexDigit(unsigned nibble, HexLetters letters) {
+  // 9 - nibble wraps to a large number exactly when nibble > 9; its high
+  // bits then add the distance from '0' + 10 to the letter 'a' or 'A'.
+  const unsigned to_letter = letters == HexLetters::kUpper ? 'A' - '0' - 10 : 'a' - '0' - 10;
+  return static_cast<char>('0' + nibble + (((9u - nibble) >> 8) & to_letter));
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsLowerHex(const std::string& text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+  }
+  return true;
+}
+
 std::string to_hex(const std::uint8_t* data, std::size_t length) {
   std::string text(2 * length, '\0');
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned byte = data[i];
-    text[2 * i] = HexDigit(byte >> 4);
-    text[2 * i + 1] = HexDigit(byte & 0x0fu);
+    text[2 * i] = HexDigit(byte >> 4, HexLetters::kLower);
+    text[2 * i + 1] = HexDigit(byte & 0x0fu, HexLetters::kLower);
   }
   return text;
 }

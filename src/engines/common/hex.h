@@ -23,6 +23,23 @@ std::string to_hex(const std::uint8_t* data, std::size_t length);
 // gives 0. The result has (text.size() + 1) / 2 bytes.
 std::vector<std::uint8_t> from_hex(const std::string& text);
 
+// The letters of the digits 10 to 15: to_hex writes lower case; RFC 3986's
+// percent-encoding wants upper case.
+enum class HexLetters { kLower, kUpper };
+
+// HexDigit returns the digit of |nibble| (0 to 15) by arithmetic, not from a
+// table: the bytes are often secret (a MAC before it is compared, a derived
+// key), and a table index would follow them into the cache.
+char HexDigit(unsigned nibble, HexLetters letters);
+
+// HexDigitValue returns the value of a hexadecimal digit of either case, or
+// -1 for any other character.
+int HexDigitValue(char c);
+
+// IsLowerHex tells whether |text| is |length| lower-case hexadecimal digits,
+// as to_hex writes them.
+bool IsLowerHex(const std::string& text, std::size_t length);
+
 }  // namespace brevimo
 
 #endif  // BREVIMO_ENGINES_HEX_H_

@@ -2,7 +2,6 @@
 // its encoding: the secret text is the HMAC-SHA-256 key byte for byte, the
 // message is the step counter in decimal and the code is the last four MAC
 // bytes, big-endian, modulo 10^6.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
+#include "common/clock.h"
 #include "common/constant_time.h"
 #include "common/settings.h"
 
@@ -17,12 +17,6 @@ namespace brevimo {
 namespace {
 
 constexpr std::size_t kCodeLength = 6;
-
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // AddSaturating returns a + b clamped to the int64 range, so that a window
 // reaching past either end of time stays defined and stops at the end.
@@ -64,14 +58,14 @@ std::string SecureAuthEngine::generate_totp_secret() { return settings::TotpSecr
 std::string SecureAuthEngine::generate_totp_code(const std::string& secret, std::int64_t time,
                                                  std::int32_t step) {
   if (step < 1) return "";
-  return CodeAt(secret, time == 0 ? NowSeconds() : time, step);
+  return CodeAt(secret, time == 0 ? TimeSinceEpoch<std::chrono::seconds>() : time, step);
 }
 
 bool SecureAuthEngine::verify_totp_code(const std::string& secret, const std::string& code,
                                         std::int32_t window, std::int32_t step) {
   if (code.size() != kCodeLength) return false;
   if (step < 1) return false;
-  const std::int64_t now = NowSeconds();
+  const std::int64_t now = TimeSinceEpoch<std::chrono::seconds>();
   // One MAC per step in the window, so the cost grows with |window| (about
   // 4.3 billion MACs at INT32_MAX). The offset |i| * step stays below 2^62.
   // Every step is computed and compared, with no early exit, so the time

@@ -8,6 +8,7 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
+#include "common/hex.h"
 #include "common/os_random.h"
 
 namespace brevimo {
@@ -22,7 +23,6 @@ constexpr std::size_t kMaxSecretBytes = 1024;
 // section 2.3 (letters, digits, "-", ".", "_", "~") as "%" and two
 // upper-case hexadecimal digits (section 2.1).
 std::string PercentEncode(const std::string& text) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(text.size());
   for (const char c : text) {
@@ -33,8 +33,8 @@ std::string PercentEncode(const std::string& text) {
     } else {
       const auto byte = static_cast<unsigned char>(c);
       encoded += '%';
-      encoded += kHexDigits[byte >> 4];
-      encoded += kHexDigits[byte & 15u];
+      encoded += HexDigit(byte >> 4, HexLetters::kUpper);
+      encoded += HexDigit(byte & 15u, HexLetters::kUpper);
     }
   }
   return encoded;

@@ -98,4 +98,43 @@ TEST(FromHexTest, HalfTheLengthRoundedUp) {
   }
 }
 
+// The single digits that to_hex and the percent-encoding of key URIs are
+// built from, and the digit and shape checks the decoders use.
+TEST(HexDigitTest, EachNibbleInBothCasesAndBack) {
+  static const char kLower[] = "0123456789abcdef";
+  static const char kUpper[] = "0123456789ABCDEF";
+  for (unsigned nibble = 0; nibble < 16; ++nibble) {
+    SCOPED_TRACE(nibble);
+    EXPECT_EQ(brevimo::HexDigit(nibble, brevimo::HexLetters::kLower), kLower[nibble]);
+    EXPECT_EQ(brevimo::HexDigit(nibble, brevimo::HexLetters::kUpper), kUpper[nibble]);
+    EXPECT_EQ(brevimo::HexDigitValue(kLower[nibble]), static_cast<int>(nibble));
+    EXPECT_EQ(brevimo::HexDigitValue(kUpper[nibble]), static_cast<int>(nibble));
+  }
+  for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0'}) {
+    EXPECT_EQ(brevimo::HexDigitValue(c), -1) << static_cast<int>(c);
+  }
+}
+
+TEST(IsLowerHexTest, OnlyTheGivenLengthOfLowerCaseDigits) {
+  static const struct {
+    const char* text;
+    std::size_t length;
+    bool lower_hex;
+  } kCases[] = {
+      {"", 0, true},
+      {"0123456789abcdef", 16, true},
+      {"0123456789abcdef", 15, false},
+      {"0aff", 4, true},
+      {"0aFf", 4, false},
+      {"0ag0", 4, false},
+      {" 0af", 4, false},
+      {"0x0a", 4, false},
+      {"0af", 4, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(brevimo::IsLowerHex(c.text, c.length), c.lower_hex);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 // Compiled for that extension (-march=armv8-a+crypto on GCC and Clang; MSVC
 // offers the intrinsics without a flag): nothing here may run before the
 // dispatch has seen the operating system report the instructions
-// (cpu_features.cpp), and the file defines no inline function with external
+// (common/cpu_features.cpp), and the file defines no inline function with external
 // linkage, so no copy built for the extension can be picked by the linker
 // for the rest of the program. On other targets, or without the flag, it
 // reduces to a stub that reports the path absent from this build.

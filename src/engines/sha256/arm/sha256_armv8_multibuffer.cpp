@@ -7,7 +7,7 @@
 // Compiled for that extension (-march=armv8-a+crypto on GCC and Clang; MSVC
 // offers the intrinsics without a flag): nothing here may run before the
 // dispatch has seen the operating system report the instructions
-// (cpu_features.cpp). On other targets, or without the flag, it reduces to a
+// (common/cpu_features.cpp). On other targets, or without the flag, it reduces to a
 // stub that reports the kernel absent from this build.
 #include "sha256/sha256_internal.h"
 

@@ -6,7 +6,7 @@
 // Compiled for those features (-mavx2 -mbmi -mbmi2 -mavx512f -mavx512vl on
 // GCC and Clang, /arch:AVX512 on MSVC): nothing here may run before the
 // dispatch has seen them in CPUID and the operating system's AVX-512 support
-// (cpu_features.cpp). On other targets, or without the flags, it reduces to
+// (common/cpu_features.cpp). On other targets, or without the flags, it reduces to
 // a stub that reports the path absent from this build.
 #include "sha256/sha256_internal.h"
 

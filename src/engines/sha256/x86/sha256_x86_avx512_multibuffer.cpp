@@ -7,7 +7,7 @@
 // BMI2 (the x86-avx512 path's features; GCC and Clang flags, /arch:AVX512 on
 // MSVC):
 // nothing here may run before the dispatch has seen them in CPUID and the
-// operating system's AVX-512 support (cpu_features.cpp). On other targets,
+// operating system's AVX-512 support (common/cpu_features.cpp). On other targets,
 // or without the flags, it reduces to a stub that reports the kernel absent
 // from this build.
 #include "sha256/sha256_internal.h"

@@ -2,7 +2,7 @@
 // SSE4.1).
 //
 // Compiled for those features (-msha -msse4.1 on GCC and Clang): nothing here
-// may run before the dispatch has seen them in CPUID (cpu_features.cpp), and
+// may run before the dispatch has seen them in CPUID (common/cpu_features.cpp), and
 // the file defines no inline function with external linkage, so no copy built
 // for those features can be picked by the linker for the rest of the program.
 // On other targets, or without those flags, it reduces to a stub that reports

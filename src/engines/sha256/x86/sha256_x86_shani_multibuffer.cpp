@@ -7,7 +7,7 @@
 // streams take far less than three times the time of one.
 //
 // Compiled for those features (-msha -msse4.1 on GCC and Clang): nothing here
-// may run before the dispatch has seen them in CPUID (cpu_features.cpp). On
+// may run before the dispatch has seen them in CPUID (common/cpu_features.cpp). On
 // other targets, or without those flags, it reduces to a stub that reports
 // the kernel absent from this build.
 #include "sha256/sha256_internal.h"

@@ -3,7 +3,7 @@
 //
 // Compiled for those features (-mavx2 -mbmi -mbmi2 on GCC and Clang,
 // /arch:AVX2 on MSVC): nothing here may run before the dispatch has seen
-// them in CPUID and the operating system's YMM support (cpu_features.cpp).
+// them in CPUID and the operating system's YMM support (common/cpu_features.cpp).
 // On other targets, or without the flags, it reduces to a stub that reports
 // the path absent from this build.
 #include "sha256/sha256_internal.h"

@@ -5,7 +5,7 @@
 // Compiled for AVX2, BMI1 and BMI2 (the x86-simd path's features; GCC and
 // Clang flags, /arch:AVX2 on MSVC): nothing here may run before the dispatch
 // has seen them in CPUID and the operating system's YMM support
-// (cpu_features.cpp). On other targets, or without the flags, it reduces to
+// (common/cpu_features.cpp). On other targets, or without the flags, it reduces to
 // a stub that reports the kernel absent from this build.
 #include "brevimo/crypto.h"
 #include "sha256/sha256_internal.h"
