@@ -17,8 +17,9 @@ namespace internal {
 
 // HmacOf returns the HMAC of the message under the key with the hash
 // |Context|: a class with a static kBlockSize, Update(data, length) and
-// Finish() returning the digest, one object per message. An empty key or
-// message is allowed; a key longer than the block is hashed first.
+// Finish() returning the digest, one object per message, that wipes what it
+// held when destroyed. An empty key or message is allowed; a key longer than
+// the block is hashed first.
 template <typename Context>
 auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t* message,
             std::size_t message_length) {
@@ -28,8 +29,9 @@ auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t*
   if (key_length > Context::kBlockSize) {
     Context hashed_key;
     hashed_key.Update(key, key_length);
-    const auto digest = hashed_key.Finish();
+    auto digest = hashed_key.Finish();
     std::memcpy(block, digest.data(), digest.size());
+    secure_wipe(digest.data(), digest.size());
   } else if (key_length > 0) {
     std::memcpy(block, key, key_length);
   }
@@ -38,17 +40,17 @@ auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t*
   Context inner;
   inner.Update(block, sizeof(block));
   inner.Update(message, message_length);
-  const auto inner_hash = inner.Finish();
+  auto inner_hash = inner.Finish();
 
   for (std::uint8_t& byte : block) byte ^= 0x36 ^ 0x5c;  // outer pad
   Context outer;
   outer.Update(block, sizeof(block));
   outer.Update(inner_hash.data(), inner_hash.size());
   const auto mac = outer.Finish();
-  // The pad blocks and the states resumed from them stand for the key.
+  // The pad block stands for the key, as the inner hash does for the key and
+  // the message; the contexts wipe themselves.
   secure_wipe(block, sizeof(block));
-  secure_wipe(&inner, sizeof(inner));
-  secure_wipe(&outer, sizeof(outer));
+  secure_wipe(inner_hash.data(), inner_hash.size());
   return mac;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "hashes/fips180_functions.h"
 #include "hashes/hmac_construction.h"
 
 namespace brevimo {
@@ -19,16 +20,17 @@ constexpr std::uint32_t kSha1InitialHash[5] = {0x67452301, 0xefcdab89, 0x98badcf
 // section 4.2.1.
 constexpr std::uint32_t kSha1RoundConstants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
 
-inline std::uint32_t rotl(std::uint32_t x, unsigned n) {
-  return (x << n) | (x >> (32u - n));  // REQUIRES: 0 < n < 32
-}
+using internal::fips180::Ch;
+using internal::fips180::Maj;
+using internal::fips180::Parity;
+using internal::fips180::Rotl;
 
 // The round function f(t) of FIPS 180-4, section 4.1.1: Ch, Parity, Maj,
 // Parity for the four groups of rounds.
 inline std::uint32_t RoundFunction(int t, std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  if (t < 20) return (x & y) ^ (~x & z);
-  if (t < 40 || t >= 60) return x ^ y ^ z;
-  return (x & y) ^ (x & z) ^ (y & z);
+  if (t < 20) return Ch(x, y, z);
+  if (t < 40 || t >= 60) return Parity(x, y, z);
+  return Maj(x, y, z);
 }
 
 // CompressBlock is FIPS 180-4, section 6.1.2, steps 1 to 4, for one block.
@@ -38,15 +40,15 @@ void CompressBlock(std::uint32_t state[5], const std::uint8_t block[kSha1BlockSi
     const std::uint8_t* p = block + 4 * t;
     w[t] = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
   }
-  for (int t = 16; t < 80; ++t) w[t] = rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+  for (int t = 16; t < 80; ++t) w[t] = Rotl<1>(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16]);
 
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   for (int t = 0; t < 80; ++t) {
     const std::uint32_t temp =
-        rotl(a, 5) + RoundFunction(t, b, c, d) + e + kSha1RoundConstants[t / 20] + w[t];
+        Rotl<5>(a) + RoundFunction(t, b, c, d) + e + kSha1RoundConstants[t / 20] + w[t];
     e = d;
     d = c;
-    c = rotl(b, 30);
+    c = Rotl<30>(b);
     b = a;
     a = temp;
   }
@@ -55,6 +57,7 @@ void CompressBlock(std::uint32_t state[5], const std::uint8_t block[kSha1BlockSi
   state[2] += c;
   state[3] += d;
   state[4] += e;
+  secure_wipe(w, sizeof(w));  // the schedule holds the message: a key in HMAC
 }
 
 // Sha1Context hashes a message given in pieces, as HMAC needs: the pad
@@ -64,6 +67,13 @@ class Sha1Context {
   static constexpr std::size_t kBlockSize = kSha1BlockSize;
 
   Sha1Context() { std::memcpy(state_, kSha1InitialHash, sizeof(state_)); }
+  Sha1Context(const Sha1Context&) = delete;
+  Sha1Context& operator=(const Sha1Context&) = delete;
+  // The state and the buffer hold the message, a key in HMAC.
+  ~Sha1Context() {
+    secure_wipe(state_, sizeof(state_));
+    secure_wipe(buffer_, sizeof(buffer_));
+  }
 
   void Update(const std::uint8_t* data, std::size_t length) {
     // Avoid arithmetic on a null pointer with an empty message.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "hashes/fips180_functions.h"
 #include "hashes/hmac_construction.h"
 
 namespace brevimo {
@@ -40,21 +41,15 @@ constexpr std::uint64_t kSha512RoundConstants[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-inline std::uint64_t rotr(std::uint64_t x, unsigned n) {
-  return (x >> n) | (x << (64u - n));  // REQUIRES: 0 < n < 64
-}
+using internal::fips180::Ch;
+using internal::fips180::Maj;
+using internal::fips180::Rotr;
 
 // The functions of FIPS 180-4, section 4.1.3.
-inline std::uint64_t Ch(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
-  return (x & y) ^ (~x & z);
-}
-inline std::uint64_t Maj(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
-  return (x & y) ^ (x & z) ^ (y & z);
-}
-inline std::uint64_t BigSigma0(std::uint64_t x) { return rotr(x, 28) ^ rotr(x, 34) ^ rotr(x, 39); }
-inline std::uint64_t BigSigma1(std::uint64_t x) { return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41); }
-inline std::uint64_t SmallSigma0(std::uint64_t x) { return rotr(x, 1) ^ rotr(x, 8) ^ (x >> 7); }
-inline std::uint64_t SmallSigma1(std::uint64_t x) { return rotr(x, 19) ^ rotr(x, 61) ^ (x >> 6); }
+inline std::uint64_t BigSigma0(std::uint64_t x) { return Rotr<28>(x) ^ Rotr<34>(x) ^ Rotr<39>(x); }
+inline std::uint64_t BigSigma1(std::uint64_t x) { return Rotr<14>(x) ^ Rotr<18>(x) ^ Rotr<41>(x); }
+inline std::uint64_t SmallSigma0(std::uint64_t x) { return Rotr<1>(x) ^ Rotr<8>(x) ^ (x >> 7); }
+inline std::uint64_t SmallSigma1(std::uint64_t x) { return Rotr<19>(x) ^ Rotr<61>(x) ^ (x >> 6); }
 
 // CompressBlock is FIPS 180-4, section 6.4.2, steps 1 to 4, for one block.
 void CompressBlock(std::uint64_t state[8], const std::uint8_t block[kSha512BlockSize]) {
@@ -100,6 +95,13 @@ class Sha512Context {
   static constexpr std::size_t kBlockSize = kSha512BlockSize;
 
   Sha512Context() { std::memcpy(state_, kSha512InitialHash, sizeof(state_)); }
+  Sha512Context(const Sha512Context&) = delete;
+  Sha512Context& operator=(const Sha512Context&) = delete;
+  // The state and the buffer hold the message, a key in HMAC.
+  ~Sha512Context() {
+    secure_wipe(state_, sizeof(state_));
+    secure_wipe(buffer_, sizeof(buffer_));
+  }
 
   void Update(const std::uint8_t* data, std::size_t length) {
     // Avoid arithmetic on a null pointer with an empty message.

@@ -4,56 +4,46 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "hashes/fips180_functions.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {
 
-// The functions of FIPS 180-4, section 4.1.2. sig0/sig1 are the upper-case
-// Sigma functions of the rounds; theta0/theta1 the lower-case sigma functions
-// of the message schedule.
-static inline std::uint32_t rotr(std::uint32_t x, unsigned n) {
-  n &= 31u;
-  return (x >> n) | (x << ((32u - n) & 31u));  // no shift by 32 when n is 0
-}
+namespace {
 
-static inline std::uint32_t choose(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return (x & y) ^ (~x & z);
-}
+using internal::fips180::Ch;
+using internal::fips180::Maj;
+using internal::fips180::Rotr;
 
-static inline std::uint32_t majority(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return (x & y) ^ (x & z) ^ (y & z);
-}
+// The functions of FIPS 180-4, section 4.1.2.
+inline std::uint32_t BigSigma0(std::uint32_t x) { return Rotr<2>(x) ^ Rotr<13>(x) ^ Rotr<22>(x); }
+inline std::uint32_t BigSigma1(std::uint32_t x) { return Rotr<6>(x) ^ Rotr<11>(x) ^ Rotr<25>(x); }
+inline std::uint32_t SmallSigma0(std::uint32_t x) { return Rotr<7>(x) ^ Rotr<18>(x) ^ (x >> 3); }
+inline std::uint32_t SmallSigma1(std::uint32_t x) { return Rotr<17>(x) ^ Rotr<19>(x) ^ (x >> 10); }
 
-static inline std::uint32_t sig0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
-
-static inline std::uint32_t sig1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
-
-static inline std::uint32_t theta0(std::uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
-
-static inline std::uint32_t theta1(std::uint32_t x) {
-  return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10);
-}
-
-static inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
+inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
          static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
+// The message schedule W(0) to W(63) of one block. It holds the message (a
+// key, in HMAC), so whoever fills one wipes it when done: once per call, not
+// once per block, as each block overwrites the one before.
+using Schedule = std::uint32_t[64];
+
 // CompressBlock is FIPS 180-4, section 6.2.2, steps 1 to 4, for one block
-// whose message words are already decoded.
-static void CompressBlock(std::uint32_t state[8], const std::uint32_t words[16]) {
-  std::uint32_t w[64];
-  for (int t = 0; t < 16; ++t) w[t] = words[t];
+// whose message words are already in w[0] to w[15].
+void CompressBlock(std::uint32_t state[8], Schedule& w) {
   for (int t = 16; t < 64; ++t) {
-    w[t] = theta1(w[t - 2]) + w[t - 7] + theta0(w[t - 15]) + w[t - 16];
+    w[t] = SmallSigma1(w[t - 2]) + w[t - 7] + SmallSigma0(w[t - 15]) + w[t - 16];
   }
 
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int t = 0; t < 64; ++t) {
-    const std::uint32_t t1 = h + sig1(e) + choose(e, f, g) + K[t] + w[t];
-    const std::uint32_t t2 = sig0(a) + majority(a, b, c);
+    const std::uint32_t t1 = h + BigSigma1(e) + Ch(e, f, g) + K[t] + w[t];
+    const std::uint32_t t2 = BigSigma0(a) + Maj(a, b, c);
     h = g;
     g = f;
     f = e;
@@ -73,23 +63,32 @@ static void CompressBlock(std::uint32_t state[8], const std::uint32_t words[16])
   state[7] += h;
 }
 
-static void PortableCompressBlocks(std::uint32_t state[8], const std::uint8_t* blocks,
-                                   std::size_t count) {
+void PortableCompressBlocks(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count) {
+  Schedule w;
   for (std::size_t i = 0; i < count; ++i, blocks += kSha256BlockSize) {
-    std::uint32_t words[16];
-    for (std::size_t t = 0; t < 16; ++t) words[t] = LoadBigEndian32(blocks + 4 * t);
-    CompressBlock(state, words);
+    for (std::size_t t = 0; t < 16; ++t) w[t] = LoadBigEndian32(blocks + 4 * t);
+    CompressBlock(state, w);
   }
+  secure_wipe(w, sizeof(w));
 }
 
-static void PortableCompressWords(const std::uint32_t in[8], const std::uint32_t words[16],
-                                  std::uint32_t out[8]) {
-  // CompressBlock copies |words| before writing the state, and the state is
-  // a local copy, so |out| may alias either input.
+// CompressWords compresses the decoded block |words| into |in|, giving
+// |out|, with the caller's schedule |w|. |words| is copied before the state
+// is written, and the state is a local copy, so |out| may alias either input.
+void CompressWords(const std::uint32_t in[8], const std::uint32_t words[16], std::uint32_t out[8],
+                   Schedule& w) {
   std::uint32_t state[8];
   std::memcpy(state, in, sizeof(state));
-  CompressBlock(state, words);
+  std::memcpy(w, words, 16 * sizeof(std::uint32_t));
+  CompressBlock(state, w);
   std::memcpy(out, state, sizeof(state));
+}
+
+void PortableCompressWords(const std::uint32_t in[8], const std::uint32_t words[16],
+                           std::uint32_t out[8]) {
+  Schedule w;
+  CompressWords(in, words, out, w);
+  secure_wipe(w, sizeof(w));
 }
 
 // The 32-byte message of every PBKDF2 HMAC after the first fills half a
@@ -97,23 +96,27 @@ static void PortableCompressWords(const std::uint32_t in[8], const std::uint32_t
 // section 5.1.1): 0x80, zeros, and the length of 768 bits. Each compression
 // writes its digest straight into the first half of the block the next one
 // reads, so the padding is laid out once for the whole derivation.
-static void PortablePbkdf2Iterations(const internal::HmacSha256Key& key, std::uint32_t u[8],
-                                     std::uint32_t t[8], std::uint64_t count) {
+void PortablePbkdf2Iterations(const internal::HmacSha256Key& key, std::uint32_t u[8],
+                              std::uint32_t t[8], std::uint64_t count) {
   constexpr std::uint32_t kLengthBits = (64 + 32) * 8;
   std::uint32_t inner_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
                                    0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
   std::uint32_t outer_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
                                    0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+  Schedule w;
   std::memcpy(inner_block, u, 8 * sizeof(std::uint32_t));
   for (std::uint64_t i = 0; i < count; ++i) {
-    PortableCompressWords(key.inner, inner_block, outer_block);  // inner hash of U
-    PortableCompressWords(key.outer, outer_block, inner_block);  // the next U
+    CompressWords(key.inner, inner_block, outer_block, w);  // inner hash of U
+    CompressWords(key.outer, outer_block, inner_block, w);  // the next U
     for (int j = 0; j < 8; ++j) t[j] ^= inner_block[j];
   }
   std::memcpy(u, inner_block, 8 * sizeof(std::uint32_t));
   secure_wipe(inner_block, sizeof(inner_block));
   secure_wipe(outer_block, sizeof(outer_block));
+  secure_wipe(w, sizeof(w));
 }
+
+}  // namespace
 
 namespace internal {
 

@@ -1,7 +1,8 @@
 // The multi-buffer SHA-256 kernel on AVX-512: sixteen messages in the 32-bit
 // lanes of the 512-bit registers (sha256_x86_lanes_kernel.inc), with the
 // vector rotate VPRORD and the three-input logic VPTERNLOGD, so that each
-// sigma function is four instructions and Ch and Maj one each.
+// BigSigma and SmallSigma function is four instructions and Ch and Maj one
+// each.
 //
 // Compiled for AVX-512F, AVX-512VL and AVX-512BW on top of AVX2, BMI1 and
 // BMI2 (the x86-avx512 path's features; GCC and Clang flags, /arch:AVX512 on
@@ -103,10 +104,10 @@ struct Avx512Lanes {
     return _mm512_ternarylogic_epi32(_mm512_ror_epi32(x, 17), _mm512_ror_epi32(x, 19),
                                      _mm512_srli_epi32(x, 10), kXor3);
   }
-  static BREVIMO_SHA256_INLINE V Choose(V e, V f, V g) {
+  static BREVIMO_SHA256_INLINE V Ch(V e, V f, V g) {
     return _mm512_ternarylogic_epi32(e, f, g, kXChooseYZ);
   }
-  static BREVIMO_SHA256_INLINE V Majority(V a, V b, V c, V& /*bc*/) {
+  static BREVIMO_SHA256_INLINE V Maj(V a, V b, V c, V& /*bc*/) {
     return _mm512_ternarylogic_epi32(a, b, c, kMajorityXYZ);
   }
 

@@ -85,16 +85,16 @@ struct Avx2Lanes {
     return Xor(Xor(Rotr<17>(x), Rotr<19>(x)), _mm256_srli_epi32(x, 10));
   }
   // Ch(e, f, g) = ((f XOR g) AND e) XOR g: three operations.
-  static BREVIMO_SHA256_INLINE V Choose(V e, V f, V g) {
+  static BREVIMO_SHA256_INLINE V Ch(V e, V f, V g) {
     return Xor(_mm256_and_si256(Xor(f, g), e), g);
   }
   // Maj(a, b, c) = b XOR ((a XOR b) AND (b XOR c)), where b XOR c is the
   // a XOR b of the round before: three operations.
-  static BREVIMO_SHA256_INLINE V Majority(V a, V b, V /*c*/, V& bc) {
+  static BREVIMO_SHA256_INLINE V Maj(V a, V b, V /*c*/, V& bc) {
     const V ab = Xor(a, b);
-    const V majority = Xor(b, _mm256_and_si256(ab, bc));
+    const V maj = Xor(b, _mm256_and_si256(ab, bc));
     bc = ab;
-    return majority;
+    return maj;
   }
 
   // Transpose8 turns eight rows of eight words (one row per lane) into
