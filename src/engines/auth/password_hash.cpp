@@ -35,13 +35,13 @@ std::string DeriveKeyHex(const std::string& password, const std::vector<std::uin
 // 1 to kMaxPasswordIterations, as hash_password writes them. Any sign, blank
 // or trailing text is refused, so that one text has one reading.
 std::optional<std::int64_t> ParseIterations(const std::string& text) {
-  constexpr std::int64_t kMax = SecureAuthEngine::kMaxPasswordIterations;
   if (text.empty()) return std::nullopt;
   std::int64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > kMax) return std::nullopt;  // stops long before any overflow
+    if (value > SecureAuthEngine::kMaxPasswordIterations)
+      return std::nullopt;  // stops long before any overflow
   }
   if (value < 1) return std::nullopt;
   return value;

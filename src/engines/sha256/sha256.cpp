@@ -98,11 +98,10 @@ void PortableCompressWords(const std::uint32_t in[8], const std::uint32_t words[
 // reads, so the padding is laid out once for the whole derivation.
 void PortablePbkdf2Iterations(const internal::HmacSha256Key& key, std::uint32_t u[8],
                               std::uint32_t t[8], std::uint64_t count) {
-  constexpr std::uint32_t kLengthBits = (64 + 32) * 8;
   std::uint32_t inner_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
-                                   0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+                                   0x80000000, 0, 0, 0, 0, 0, 0, internal::kPbkdf2MessageBits};
   std::uint32_t outer_block[16] = {0,          0, 0, 0, 0, 0, 0, 0,
-                                   0x80000000, 0, 0, 0, 0, 0, 0, kLengthBits};
+                                   0x80000000, 0, 0, 0, 0, 0, 0, internal::kPbkdf2MessageBits};
   Schedule w;
   std::memcpy(inner_block, u, 8 * sizeof(std::uint32_t));
   for (std::uint64_t i = 0; i < count; ++i) {

@@ -78,6 +78,12 @@ struct Sha256Kernel {
                             std::uint64_t count);
 };
 
+// The length in bits of the message of every PBKDF2 HMAC after the first,
+// a 64-byte pad block and a 32-byte U (or inner hash): the last word of the
+// padding of the half-filled block each of its compressions reads
+// (FIPS 180-4, section 5.1.1).
+inline constexpr std::uint32_t kPbkdf2MessageBits = (64 + 32) * 8;
+
 // The most lanes any multi-buffer kernel has.
 inline constexpr std::size_t kSha256MaxLanes = 16;
 

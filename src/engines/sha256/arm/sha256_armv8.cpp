@@ -57,7 +57,7 @@ void Armv8CompressWords(const std::uint32_t in[8], const std::uint32_t words[16]
 // The digest is already in message order, so it feeds the next block as is.
 void Armv8Pbkdf2Iterations(const HmacSha256Key& key, std::uint32_t u[8], std::uint32_t t[8],
                            std::uint64_t count) {
-  static constexpr std::uint32_t kPadding[8] = {0x80000000, 0, 0, 0, 0, 0, 0, (64 + 32) * 8};
+  static constexpr std::uint32_t kPadding[8] = {0x80000000, 0, 0, 0, 0, 0, 0, kPbkdf2MessageBits};
   const State inner = LoadState(key.inner);
   const State outer = LoadState(key.outer);
   const uint32x4_t padding_low = vld1q_u32(kPadding);

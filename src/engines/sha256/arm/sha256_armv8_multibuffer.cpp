@@ -30,7 +30,7 @@ namespace internal {
 
 namespace {
 
-constexpr std::size_t kStreams = 2;
+constexpr std::size_t kArmv8Streams = 2;
 
 // Each helper below does one thing for every stream S, spelled out by the
 // parameter pack so that the arrays of registers are indexed by constants
@@ -162,7 +162,7 @@ BREVIMO_SHA256_INLINE void XorEach(State (&t)[N], const State (&u)[N], std::inde
 template <std::size_t N>
 void Pbkdf2Streams(const HmacSha256Key& key, Sha256LaneWords& u_words, Sha256LaneWords& t_words,
                    std::uint64_t count) {
-  static constexpr std::uint32_t kPadding[8] = {0x80000000, 0, 0, 0, 0, 0, 0, (64 + 32) * 8};
+  static constexpr std::uint32_t kPadding[8] = {0x80000000, 0, 0, 0, 0, 0, 0, kPbkdf2MessageBits};
   constexpr auto kEach = std::make_index_sequence<N>{};
   std::size_t lane[N];
   for (std::size_t i = 0; i < N; ++i) lane[i] = i;
@@ -200,7 +200,7 @@ void Armv8Pbkdf2IterationsLanes(const HmacSha256Key& key, Sha256LaneWords& u, Sh
   }
 }
 
-const Sha256MultiKernel kArmv8MultiKernel = {kStreams, Armv8CompressLanes,
+const Sha256MultiKernel kArmv8MultiKernel = {kArmv8Streams, Armv8CompressLanes,
                                              Armv8Pbkdf2IterationsLanes};
 
 }  // namespace

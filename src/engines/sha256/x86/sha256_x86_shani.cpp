@@ -71,7 +71,7 @@ void ShaExtensionsPbkdf2Iterations(const HmacSha256Key& key, std::uint32_t u[8],
   LoadState(u, u_abef, u_cdgh);
   LoadState(t, t_abef, t_cdgh);
   const __m128i padding_low = _mm_set_epi32(0, 0, 0, static_cast<int>(0x80000000u));
-  const __m128i padding_high = _mm_set_epi32((64 + 32) * 8, 0, 0, 0);
+  const __m128i padding_high = _mm_set_epi32(static_cast<int>(kPbkdf2MessageBits), 0, 0, 0);
   for (std::uint64_t i = 0; i < count; ++i) {
     __m128i w[4] = {_mm_setzero_si128(), _mm_setzero_si128(), padding_low, padding_high};
     __m128i abef = inner_abef;

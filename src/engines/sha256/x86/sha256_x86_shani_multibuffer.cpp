@@ -36,8 +36,9 @@ namespace {
 // the hash unit takes a new one every two or so, with the message
 // instructions in between. On an AMD EPYC of family 26, three streams hash
 // 16 x 64 KiB in 0.93 of the time of two (doc/performance.md, "Many messages").
-constexpr std::size_t kStreams = 3;
-static_assert(kStreams >= 1 && kStreams <= 3, "the kernel has code for one to three streams");
+constexpr std::size_t kShaniStreams = 3;
+static_assert(kShaniStreams >= 1 && kShaniStreams <= 3,
+              "the kernel has code for one to three streams");
 
 template <std::size_t N>
 using Registers = __m128i[N];
@@ -147,7 +148,7 @@ void ShaExtensionsCompressLanes(Sha256LaneWords& states, const std::uint8_t* con
   std::size_t lane[3] = {};
   const std::uint8_t* active[3] = {};
   std::size_t used = 0;
-  for (std::size_t i = 0; i < kStreams; ++i) {
+  for (std::size_t i = 0; i < kShaniStreams; ++i) {
     if (blocks[i] == nullptr) continue;
     lane[used] = i;
     active[used] = blocks[i];
@@ -161,7 +162,7 @@ void ShaExtensionsCompressLanes(Sha256LaneWords& states, const std::uint8_t* con
       CompressStreams<2>(states, {lane[0], lane[1]}, {active[0], active[1]}, count);
       break;
     case 3:
-      if constexpr (kStreams >= 3) {
+      if constexpr (kShaniStreams >= 3) {
         CompressStreams<3>(states, {lane[0], lane[1], lane[2]}, {active[0], active[1], active[2]},
                            count);
       }
@@ -227,7 +228,7 @@ void Pbkdf2Streams(const HmacSha256Key& key, Sha256LaneWords& u, Sha256LaneWords
   LoadStates(u, lane, u_abef, u_cdgh, kEach);
   LoadStates(t, lane, t_abef, t_cdgh, kEach);
   const __m128i padding_low = _mm_set_epi32(0, 0, 0, static_cast<int>(0x80000000u));
-  const __m128i padding_high = _mm_set_epi32((64 + 32) * 8, 0, 0, 0);
+  const __m128i padding_high = _mm_set_epi32(static_cast<int>(kPbkdf2MessageBits), 0, 0, 0);
   for (std::uint64_t i = 0; i < count; ++i) {
     __m128i w[N][4];
     PaddingEach(w, padding_low, padding_high, kEach);
@@ -251,14 +252,14 @@ void Pbkdf2Streams(const HmacSha256Key& key, Sha256LaneWords& u, Sha256LaneWords
 
 void ShaExtensionsPbkdf2IterationsLanes(const HmacSha256Key& key, Sha256LaneWords& u,
                                         Sha256LaneWords& t, std::size_t used, std::uint64_t count) {
-  if constexpr (kStreams >= 3) {
+  if constexpr (kShaniStreams >= 3) {
     if (used >= 3) return Pbkdf2Streams<3>(key, u, t, count);
   }
   if (used >= 2) return Pbkdf2Streams<2>(key, u, t, count);
   Pbkdf2Streams<1>(key, u, t, count);
 }
 
-const Sha256MultiKernel kShaExtensionsMultiKernel = {kStreams, ShaExtensionsCompressLanes,
+const Sha256MultiKernel kShaExtensionsMultiKernel = {kShaniStreams, ShaExtensionsCompressLanes,
                                                      ShaExtensionsPbkdf2IterationsLanes};
 
 }  // namespace
