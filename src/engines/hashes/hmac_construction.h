@@ -17,9 +17,8 @@ namespace internal {
 
 // HmacOf returns the HMAC of the message under the key with the hash
 // |Context|: a class with a static kBlockSize, Update(data, length) and
-// Finish() returning the digest, one object per message, that wipes what it
-// held when destroyed. An empty key or message is allowed; a key longer than
-// the block is hashed first.
+// Finish() returning the digest, one object per message. An empty key or
+// message is allowed; a key longer than the block is hashed first.
 template <typename Context>
 auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t* message,
             std::size_t message_length) {
@@ -31,6 +30,7 @@ auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t*
     hashed_key.Update(key, key_length);
     auto digest = hashed_key.Finish();
     std::memcpy(block, digest.data(), digest.size());
+    secure_wipe(&hashed_key, sizeof(hashed_key));
     secure_wipe(digest.data(), digest.size());
   } else if (key_length > 0) {
     std::memcpy(block, key, key_length);
@@ -47,9 +47,11 @@ auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t*
   outer.Update(block, sizeof(block));
   outer.Update(inner_hash.data(), inner_hash.size());
   const auto mac = outer.Finish();
-  // The pad block stands for the key, as the inner hash does for the key and
-  // the message; the contexts wipe themselves.
+  // The pad blocks and the states resumed from them stand for the key, the
+  // inner hash for the key and the message.
   secure_wipe(block, sizeof(block));
+  secure_wipe(&inner, sizeof(inner));
+  secure_wipe(&outer, sizeof(outer));
   secure_wipe(inner_hash.data(), inner_hash.size());
   return mac;
 }

@@ -67,13 +67,6 @@ class Sha1Context {
   static constexpr std::size_t kBlockSize = kSha1BlockSize;
 
   Sha1Context() { std::memcpy(state_, kSha1InitialHash, sizeof(state_)); }
-  Sha1Context(const Sha1Context&) = delete;
-  Sha1Context& operator=(const Sha1Context&) = delete;
-  // The state and the buffer hold the message, a key in HMAC.
-  ~Sha1Context() {
-    secure_wipe(state_, sizeof(state_));
-    secure_wipe(buffer_, sizeof(buffer_));
-  }
 
   void Update(const std::uint8_t* data, std::size_t length) {
     // Avoid arithmetic on a null pointer with an empty message.
@@ -130,7 +123,9 @@ class Sha1Context {
 Sha1Digest sha1_bytes(const std::uint8_t* data, std::size_t length) {
   Sha1Context context;
   context.Update(data, length);
-  return context.Finish();
+  const Sha1Digest digest = context.Finish();
+  secure_wipe(&context, sizeof(context));  // the buffer holds the message's end
+  return digest;
 }
 
 Sha1Digest hmac_sha1_bytes(const std::uint8_t* key, std::size_t key_length,

@@ -95,13 +95,6 @@ class Sha512Context {
   static constexpr std::size_t kBlockSize = kSha512BlockSize;
 
   Sha512Context() { std::memcpy(state_, kSha512InitialHash, sizeof(state_)); }
-  Sha512Context(const Sha512Context&) = delete;
-  Sha512Context& operator=(const Sha512Context&) = delete;
-  // The state and the buffer hold the message, a key in HMAC.
-  ~Sha512Context() {
-    secure_wipe(state_, sizeof(state_));
-    secure_wipe(buffer_, sizeof(buffer_));
-  }
 
   void Update(const std::uint8_t* data, std::size_t length) {
     // Avoid arithmetic on a null pointer with an empty message.
@@ -162,7 +155,9 @@ class Sha512Context {
 Sha512Digest sha512_bytes(const std::uint8_t* data, std::size_t length) {
   Sha512Context context;
   context.Update(data, length);
-  return context.Finish();
+  const Sha512Digest digest = context.Finish();
+  secure_wipe(&context, sizeof(context));  // the buffer holds the message's end
+  return digest;
 }
 
 Sha512Digest hmac_sha512_bytes(const std::uint8_t* key, std::size_t key_length,
