@@ -6,6 +6,7 @@
 #ifndef BREVIMO_ENGINES_FIPS180_FUNCTIONS_H_
 #define BREVIMO_ENGINES_FIPS180_FUNCTIONS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -49,6 +50,43 @@ template <typename Word>
 constexpr Word Maj(Word x, Word y, Word z) {
   static_assert(kIsWord<Word>);
   return (x & y) ^ (x & z) ^ (y & z);
+}
+
+// Sha2Rounds is steps 2 to 4 of the SHA-256 and SHA-512 compressions
+// (sections 6.2.2 and 6.4.2): the working variables from |state|, one round
+// per word of the expanded schedule |w| with the round constants |k|, and
+// their sum into |state|. |Functions| holds the hash's BigSigma0 and
+// BigSigma1.
+template <typename Functions, typename Word, std::size_t kRounds>
+inline void Sha2Rounds(Word state[8], const Word (&w)[kRounds], const Word (&k)[kRounds]) {
+  Word a = state[0], b = state[1], c = state[2], d = state[3];
+  Word e = state[4], f = state[5], g = state[6], h = state[7];
+  for (std::size_t t = 0; t < kRounds; ++t) {
+    const Word t1 = h + Functions::BigSigma1(e) + Ch(e, f, g) + k[t] + w[t];
+    const Word t2 = Functions::BigSigma0(a) + Maj(a, b, c);
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+// StoreBigEndian64 writes |value| as eight bytes, most significant first:
+// the message length at the end of the padding (section 5.1).
+inline void StoreBigEndian64(std::uint64_t value, std::uint8_t out[8]) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
 }
 
 }  // namespace fips180

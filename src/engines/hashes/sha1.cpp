@@ -24,6 +24,7 @@ using internal::fips180::Ch;
 using internal::fips180::Maj;
 using internal::fips180::Parity;
 using internal::fips180::Rotl;
+using internal::fips180::StoreBigEndian64;
 
 // The round function f(t) of FIPS 180-4, section 4.1.1: Ch, Parity, Maj,
 // Parity for the four groups of rounds.
@@ -96,9 +97,7 @@ class Sha1Context {
       buffered_ = 0;
     }
     std::memset(buffer_ + buffered_, 0, 56 - buffered_);
-    for (int i = 0; i < 8; ++i) {
-      buffer_[56 + i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
-    }
+    StoreBigEndian64(bit_length, buffer_ + 56);
     CompressBlock(state_, buffer_);
 
     Sha1Digest digest;

@@ -41,15 +41,20 @@ constexpr std::uint64_t kSha512RoundConstants[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-using internal::fips180::Ch;
-using internal::fips180::Maj;
 using internal::fips180::Rotr;
+using internal::fips180::StoreBigEndian64;
 
 // The functions of FIPS 180-4, section 4.1.3.
-inline std::uint64_t BigSigma0(std::uint64_t x) { return Rotr<28>(x) ^ Rotr<34>(x) ^ Rotr<39>(x); }
-inline std::uint64_t BigSigma1(std::uint64_t x) { return Rotr<14>(x) ^ Rotr<18>(x) ^ Rotr<41>(x); }
-inline std::uint64_t SmallSigma0(std::uint64_t x) { return Rotr<1>(x) ^ Rotr<8>(x) ^ (x >> 7); }
-inline std::uint64_t SmallSigma1(std::uint64_t x) { return Rotr<19>(x) ^ Rotr<61>(x) ^ (x >> 6); }
+struct Sha512Functions {
+  static std::uint64_t BigSigma0(std::uint64_t x) {
+    return Rotr<28>(x) ^ Rotr<34>(x) ^ Rotr<39>(x);
+  }
+  static std::uint64_t BigSigma1(std::uint64_t x) {
+    return Rotr<14>(x) ^ Rotr<18>(x) ^ Rotr<41>(x);
+  }
+  static std::uint64_t SmallSigma0(std::uint64_t x) { return Rotr<1>(x) ^ Rotr<8>(x) ^ (x >> 7); }
+  static std::uint64_t SmallSigma1(std::uint64_t x) { return Rotr<19>(x) ^ Rotr<61>(x) ^ (x >> 6); }
+};
 
 // CompressBlock is FIPS 180-4, section 6.4.2, steps 1 to 4, for one block.
 void CompressBlock(std::uint64_t state[8], const std::uint8_t block[kSha512BlockSize]) {
@@ -59,32 +64,11 @@ void CompressBlock(std::uint64_t state[8], const std::uint8_t block[kSha512Block
     for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | block[8 * t + i];
     w[t] = word;
   }
+  using F = Sha512Functions;
   for (std::size_t t = 16; t < 80; ++t) {
-    w[t] = SmallSigma1(w[t - 2]) + w[t - 7] + SmallSigma0(w[t - 15]) + w[t - 16];
+    w[t] = F::SmallSigma1(w[t - 2]) + w[t - 7] + F::SmallSigma0(w[t - 15]) + w[t - 16];
   }
-
-  std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-  std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-  for (std::size_t t = 0; t < 80; ++t) {
-    const std::uint64_t t1 = h + BigSigma1(e) + Ch(e, f, g) + kSha512RoundConstants[t] + w[t];
-    const std::uint64_t t2 = BigSigma0(a) + Maj(a, b, c);
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  state[5] += f;
-  state[6] += g;
-  state[7] += h;
+  internal::fips180::Sha2Rounds<F>(state, w, kSha512RoundConstants);
   secure_wipe(w, sizeof(w));  // the schedule holds the message: a key in HMAC
 }
 
@@ -128,18 +112,12 @@ class Sha512Context {
       buffered_ = 0;
     }
     std::memset(buffer_ + buffered_, 0, kSha512BlockSize - 16 - buffered_);
-    for (std::size_t i = 0; i < 8; ++i) {
-      buffer_[kSha512BlockSize - 16 + i] = static_cast<std::uint8_t>(high_bits >> (56 - 8 * i));
-      buffer_[kSha512BlockSize - 8 + i] = static_cast<std::uint8_t>(low_bits >> (56 - 8 * i));
-    }
+    StoreBigEndian64(high_bits, buffer_ + kSha512BlockSize - 16);
+    StoreBigEndian64(low_bits, buffer_ + kSha512BlockSize - 8);
     CompressBlock(state_, buffer_);
 
     Sha512Digest digest;
-    for (std::size_t i = 0; i < 8; ++i) {
-      for (std::size_t j = 0; j < 8; ++j) {
-        digest[8 * i + j] = static_cast<std::uint8_t>(state_[i] >> (56 - 8 * j));
-      }
-    }
+    for (std::size_t i = 0; i < 8; ++i) StoreBigEndian64(state_[i], digest.data() + 8 * i);
     return digest;
   }
 

@@ -12,15 +12,18 @@ namespace crypto {
 
 namespace {
 
-using internal::fips180::Ch;
-using internal::fips180::Maj;
 using internal::fips180::Rotr;
+using internal::fips180::StoreBigEndian64;
 
 // The functions of FIPS 180-4, section 4.1.2.
-inline std::uint32_t BigSigma0(std::uint32_t x) { return Rotr<2>(x) ^ Rotr<13>(x) ^ Rotr<22>(x); }
-inline std::uint32_t BigSigma1(std::uint32_t x) { return Rotr<6>(x) ^ Rotr<11>(x) ^ Rotr<25>(x); }
-inline std::uint32_t SmallSigma0(std::uint32_t x) { return Rotr<7>(x) ^ Rotr<18>(x) ^ (x >> 3); }
-inline std::uint32_t SmallSigma1(std::uint32_t x) { return Rotr<17>(x) ^ Rotr<19>(x) ^ (x >> 10); }
+struct Sha256Functions {
+  static std::uint32_t BigSigma0(std::uint32_t x) { return Rotr<2>(x) ^ Rotr<13>(x) ^ Rotr<22>(x); }
+  static std::uint32_t BigSigma1(std::uint32_t x) { return Rotr<6>(x) ^ Rotr<11>(x) ^ Rotr<25>(x); }
+  static std::uint32_t SmallSigma0(std::uint32_t x) { return Rotr<7>(x) ^ Rotr<18>(x) ^ (x >> 3); }
+  static std::uint32_t SmallSigma1(std::uint32_t x) {
+    return Rotr<17>(x) ^ Rotr<19>(x) ^ (x >> 10);
+  }
+};
 
 inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -35,32 +38,11 @@ using Schedule = std::uint32_t[64];
 // CompressBlock is FIPS 180-4, section 6.2.2, steps 1 to 4, for one block
 // whose message words are already in w[0] to w[15].
 void CompressBlock(std::uint32_t state[8], Schedule& w) {
+  using F = Sha256Functions;
   for (int t = 16; t < 64; ++t) {
-    w[t] = SmallSigma1(w[t - 2]) + w[t - 7] + SmallSigma0(w[t - 15]) + w[t - 16];
+    w[t] = F::SmallSigma1(w[t - 2]) + w[t - 7] + F::SmallSigma0(w[t - 15]) + w[t - 16];
   }
-
-  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-  for (int t = 0; t < 64; ++t) {
-    const std::uint32_t t1 = h + BigSigma1(e) + Ch(e, f, g) + K[t] + w[t];
-    const std::uint32_t t2 = BigSigma0(a) + Maj(a, b, c);
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  state[5] += f;
-  state[6] += g;
-  state[7] += h;
+  internal::fips180::Sha2Rounds<F>(state, w, K);
 }
 
 void PortableCompressBlocks(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count) {
@@ -179,9 +161,7 @@ void Sha256Context::FinishWords(std::uint32_t digest[8]) {
     buffered_ = 0;
   }
   std::memset(buffer_ + buffered_, 0, 56 - buffered_);
-  for (int i = 0; i < 8; ++i) {
-    buffer_[56 + i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
-  }
+  StoreBigEndian64(bit_length, buffer_ + 56);
   kernel_.compress_blocks(state_, buffer_, 1);
   buffered_ = 0;
   std::memcpy(digest, state_, sizeof(state_));
@@ -203,10 +183,7 @@ void Sha256HashToEnd(const Sha256Kernel& kernel, std::uint32_t state[8], std::ui
   tail[kept] = 0x80;
   const std::size_t tail_blocks = kept < 56 ? 1 : 2;
   const std::uint64_t bit_length = (bytes_before + length) << 3;
-  std::uint8_t* length_field = tail + tail_blocks * kSha256BlockSize - 8;
-  for (int i = 0; i < 8; ++i) {
-    length_field[i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
-  }
+  StoreBigEndian64(bit_length, tail + tail_blocks * kSha256BlockSize - 8);
   kernel.compress_blocks(state, tail, tail_blocks);
   secure_wipe(tail, sizeof(tail));  // the message's last bytes
 }

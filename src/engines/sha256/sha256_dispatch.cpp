@@ -75,10 +75,10 @@ bool CompressesTwoBlocks(const Sha256Kernel& kernel) {
   return std::memcmp(state, kTwoBlockDigest, sizeof(state)) == 0;
 }
 
-// U1 = HMAC(P, S || INT(1)) is built here from compress_blocks and the HMAC
-// helpers, which use only |kernel| for keys of a block or less; the kernel's
-// own loop then runs the second iteration.
-bool DerivesPbkdf2(const Sha256Kernel& kernel) {
+// FirstPbkdf2U gives U1 = HMAC(P, S || INT(1)) of the known answer, and
+// returns the HMAC key of P: built from compress_blocks and the HMAC helpers,
+// which use only |kernel| for keys of a block or less.
+HmacSha256Key FirstPbkdf2U(const Sha256Kernel& kernel, std::uint32_t u[8]) {
   const HmacSha256Key key = PrepareHmacSha256Key(
       kernel, reinterpret_cast<const std::uint8_t*>(kPbkdf2Password), sizeof(kPbkdf2Password) - 1);
   std::uint8_t block[kSha256BlockSize] = {};
@@ -89,8 +89,15 @@ bool DerivesPbkdf2(const Sha256Kernel& kernel) {
   std::uint32_t inner[8];
   std::memcpy(inner, key.inner, sizeof(inner));
   kernel.compress_blocks(inner, block, 1);
-  std::uint32_t u[8];
   FinishHmacSha256(kernel, key, inner, u);
+  return key;
+}
+
+// U1 is built with |kernel| alone; the kernel's own loop then runs the
+// second iteration.
+bool DerivesPbkdf2(const Sha256Kernel& kernel) {
+  std::uint32_t u[8];
+  const HmacSha256Key key = FirstPbkdf2U(kernel, u);
   std::uint32_t t[8];
   std::memcpy(t, u, sizeof(t));
   kernel.pbkdf2_iterations(key, u, t, 1);
@@ -141,19 +148,8 @@ bool CompressesLanes(const Sha256MultiKernel& kernel, bool odd_lanes_idle) {
 // RFC 7914 vector above, each other lane from a U1 that differs in one
 // word, checked against the portable kernel.
 bool DerivesPbkdf2InLanes(const Sha256MultiKernel& kernel) {
-  const HmacSha256Key key = PrepareHmacSha256Key(
-      kSha256PortableKernel, reinterpret_cast<const std::uint8_t*>(kPbkdf2Password),
-      sizeof(kPbkdf2Password) - 1);
-  std::uint8_t block[kSha256BlockSize] = {};
-  std::memcpy(block, kPbkdf2SaltAndIndex, sizeof(kPbkdf2SaltAndIndex));
-  block[sizeof(kPbkdf2SaltAndIndex)] = 0x80;
-  block[62] = 0x02;  // (64 + 8) bytes = 576 bits = 0x0240
-  block[63] = 0x40;
-  std::uint32_t inner[8];
-  std::memcpy(inner, key.inner, sizeof(inner));
-  kSha256PortableKernel.compress_blocks(inner, block, 1);
   std::uint32_t first_u[8];
-  FinishHmacSha256(kSha256PortableKernel, key, inner, first_u);
+  const HmacSha256Key key = FirstPbkdf2U(kSha256PortableKernel, first_u);
 
   Sha256LaneWords u = {};
   Sha256LaneWords t = {};

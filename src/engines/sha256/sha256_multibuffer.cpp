@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "brevimo/crypto.h"
+#include "hashes/fips180_functions.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {
@@ -213,7 +214,7 @@ class Sha256MultiContext {
     lane.block[lane.buffered] = 0x80;
     std::memset(lane.block + lane.buffered + 1, 0, blocks * kSha256BlockSize - lane.buffered - 9);
     const std::uint64_t bit_length = lane.length << 3;  // lengths wrap modulo 2^64
-    for (int i = 0; i < 8; ++i) end[i - 8] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
+    fips180::StoreBigEndian64(bit_length, end - 8);
     lane.buffered = 0;
     lane.stage = Stage::kPadding;
     lane.run = lane.block;
