@@ -76,6 +76,10 @@ class WritableFile {
   // SyncNow pushes the file's data and attributes to the disk.
   bool SyncNow();
 
+  // ReleaseHandle closes |handle|; false when the system reports an error,
+  // after which the handle is released all the same.
+  static bool ReleaseHandle(std::intptr_t handle);
+
   std::intptr_t handle_ = -1;
 };
 

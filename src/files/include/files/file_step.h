@@ -34,6 +34,10 @@ void SetFileStepHookForTesting(FileStepHook hook);
 // StepAllowed asks the hook, if any, whether |step| may run.
 bool StepAllowed(FileStep step);
 
+// RefuseStep fails a step that the hook did not allow as the operating
+// system would: errno EIO, and false.
+bool RefuseStep();
+
 }  // namespace brevimo_files
 
 #endif  // BREVIMO_FILES_FILE_STEP_H_
