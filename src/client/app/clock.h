@@ -1,7 +1,8 @@
-// The client's readings of the system clock: whole seconds for sessions, and
-// nanoseconds for generated identifiers.
-#ifndef VELTARO_CLIENT_CLOCK_H_
-#define VELTARO_CLIENT_CLOCK_H_
+// The client's clock: one reading of the system clock, shown as whole
+// seconds for sessions, as nanoseconds in generated identifiers, and as
+// local time text in backups.
+#ifndef VELTARO_CLIENT_APP_CLOCK_H_
+#define VELTARO_CLIENT_APP_CLOCK_H_
 
 #include <cstdint>
 #include <string>
@@ -13,13 +14,15 @@ namespace Veltaro {
 // epoch, truncated toward zero.
 std::int64_t SecondsSinceEpoch();
 
-// NanosecondsSinceEpoch reads the system clock.
-std::int64_t NanosecondsSinceEpoch();
-
 // NanosecondId returns |prefix| followed by the system clock's nanoseconds
 // since the Unix epoch in decimal ("msg_vt_1796...").
 std::string NanosecondId(std::string_view prefix);
 
+// LocalTimeText returns the current local time in the 24-character ctime
+// form ("Wed Aug 26 16:00:00 2026"), without ctime's line feed; empty when
+// the time cannot be represented.
+std::string LocalTimeText();
+
 }  // namespace Veltaro
 
-#endif  // VELTARO_CLIENT_CLOCK_H_
+#endif  // VELTARO_CLIENT_APP_CLOCK_H_

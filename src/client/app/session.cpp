@@ -2,10 +2,10 @@
 #include <iostream>
 #include <utility>
 
+#include "app/clock.h"
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "client/clock.h"
-#include "client/executive_desktop_app.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 
@@ -45,9 +45,9 @@ ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url, SimulatedPlatfo
 
 ExecutiveDesktopApp::ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform,
                                          SessionClock clock)
-    : server_url(url),
-      server(std::move(platform)),
-      session_clock(clock ? std::move(clock) : SessionClock(SecondsSinceEpoch)) {}
+    : server_url_(url),
+      server_(std::move(platform)),
+      session_clock_(clock ? std::move(clock) : SessionClock(SecondsSinceEpoch)) {}
 
 std::string ExecutiveDesktopApp::RoleToString(UserRole role) const {
   switch (role) {
@@ -79,9 +79,9 @@ bool ExecutiveDesktopApp::Login(const std::string& company_id, const std::string
   // The password is verified before anything else is judged, against a
   // dummy hash when the account does not exist, so that every refusal costs
   // the same work and its timing tells no more than its message.
-  const ServerAccount* account = server.FindAccount(company_id, user_id);
+  const ServerAccount* account = server_.FindAccount(company_id, user_id);
   const bool password_matches = brevimo::SecureAuthEngine::verify_password(
-      password, account != nullptr ? account->password_hash : server.DummyPasswordHash());
+      password, account != nullptr ? account->password_hash : server_.DummyPasswordHash());
   if (account == nullptr || account->role != role || !password_matches) {
     std::cerr << kLoginRefused;
     return false;
@@ -92,21 +92,21 @@ bool ExecutiveDesktopApp::Login(const std::string& company_id, const std::string
   // forgotten it, and a backup read offline, before anyone logged in, stays
   // for whoever logs in.
   const bool someone_else =
-      session.is_authenticated &&
-      (session.company_id != company_id || session.user_id != user_id || session.role != role);
+      session_.is_authenticated &&
+      (session_.company_id != company_id || session_.user_id != user_id || session_.role != role);
   if (someone_else) ForgetSessionData();
 
   const std::string role_text = RoleToString(role);
-  session.company_id = company_id;
-  session.user_id = user_id;
-  session.role = role;
-  session.display_name = DisplayNameFor(role);
-  session.session_token = brevimo::SecureAuthEngine::create_session_token(
-      user_id, role_text, company_id, kSessionLifetimeSeconds, session_clock());
-  session.is_authenticated = true;
+  session_.company_id = company_id;
+  session_.user_id = user_id;
+  session_.role = role;
+  session_.display_name = DisplayNameFor(role);
+  session_.session_token = brevimo::SecureAuthEngine::create_session_token(
+      user_id, role_text, company_id, kSessionLifetimeSeconds, session_clock_());
+  session_.is_authenticated = true;
 
-  std::cout << "[SUCCESS] Login Executive Berhasil! Selamat datang, " << session.display_name
-            << " (" << role_text << ") di PT " << session.company_id << "\n";
+  std::cout << "[SUCCESS] Login Executive Berhasil! Selamat datang, " << session_.display_name
+            << " (" << role_text << ") di PT " << session_.company_id << "\n";
   return true;
 }
 
@@ -116,30 +116,30 @@ void ExecutiveDesktopApp::Logout() {
 }
 
 void ExecutiveDesktopApp::EndSession() {
-  session.is_authenticated = false;
+  session_.is_authenticated = false;
   // The token is a bearer credential until it expires.
-  brevimo::crypto::secure_wipe(session.session_token.data(), session.session_token.size());
-  session.session_token.clear();
+  brevimo::crypto::secure_wipe(session_.session_token.data(), session_.session_token.size());
+  session_.session_token.clear();
   ForgetSessionData();
 }
 
 void ExecutiveDesktopApp::ForgetSessionData() {
-  backup_dump = LocalBackupDump{};
-  attendances.clear();
-  submissions.clear();
-  whistleblower_incidents.clear();
-  operational_messages.clear();
+  backup_dump_ = LocalBackupDump{};
+  attendances_.clear();
+  submissions_.clear();
+  whistleblower_incidents_.clear();
+  operational_messages_.clear();
 }
 
 bool ExecutiveDesktopApp::SessionTokenHolds() const {
   const brevimo::SessionPayload payload =
-      brevimo::SecureAuthEngine::verify_session_token(session.session_token, session_clock());
-  return payload.valid && payload.user_id == session.user_id &&
-         payload.role == RoleToString(session.role) && payload.company_id == session.company_id;
+      brevimo::SecureAuthEngine::verify_session_token(session_.session_token, session_clock_());
+  return payload.valid && payload.user_id == session_.user_id &&
+         payload.role == RoleToString(session_.role) && payload.company_id == session_.company_id;
 }
 
 bool ExecutiveDesktopApp::HasValidSession(std::string_view refusal) {
-  if (session.is_authenticated) {
+  if (session_.is_authenticated) {
     if (SessionTokenHolds()) return true;
     // Expired, or signed under a key that is no longer in force.
     EndSession();

@@ -1,30 +1,19 @@
 // Disaster-recovery backup export: the session's identity and the sizes of
 // the synchronised lists, as a small JSON document.
 #include <cstdint>
-#include <ctime>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
-#include "client/clock.h"
-#include "client/executive_desktop_app.h"
+#include "app/clock.h"
+#include "backup/backup_keys.h"
 #include "files/file_group.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
 
 constexpr char kBackupFormatVersion[] = "2.5.0-BREVIMO-NATIVE-CPP";
-
-// LocalTimeText returns the current local time in the 24-character ctime
-// form ("Wed Aug 26 16:00:00 2026"), without ctime's line feed; empty when
-// the time cannot be represented.
-std::string LocalTimeText() {
-  const std::time_t now = std::time(nullptr);
-  const char* text = std::ctime(&now);  // one thread: the shared buffer is safe
-  std::string result = text != nullptr ? text : "";
-  if (!result.empty() && result.back() == '\n') result.pop_back();
-  return result;
-}
 
 // RefusalReason says, for the error line, which rule refused the name.
 const char* RefusalReason(brevimo_files::Refusal refusal) {
@@ -90,16 +79,17 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
 
   const std::string exported_at = LocalTimeText();
   nlohmann::ordered_json backup;
-  nlohmann::ordered_json& meta = backup["meta"];
-  meta["backup_id"] = NanosecondId("bak_cpp_local_");
-  meta["company_id"] = session.company_id;
-  meta["exported_at"] = exported_at;
-  meta["exported_by"] = session.display_name + " (" + RoleToString(session.role) + ")";
-  meta["disaster_recovery_version"] = kBackupFormatVersion;
-  nlohmann::ordered_json& summary = backup["summary"];
-  summary["attendances_count"] = static_cast<std::uint64_t>(attendances.size());
-  summary["submissions_count"] = static_cast<std::uint64_t>(submissions.size());
-  summary["lapor_pak_count"] = static_cast<std::uint64_t>(whistleblower_incidents.size());
+  nlohmann::ordered_json& meta = backup[backup_keys::kMeta];
+  meta[backup_keys::kBackupId] = NanosecondId("bak_cpp_local_");
+  meta[backup_keys::kCompanyId] = session_.company_id;
+  meta[backup_keys::kExportedAt] = exported_at;
+  meta[backup_keys::kExportedBy] = session_.display_name + " (" + RoleToString(session_.role) + ")";
+  meta[backup_keys::kFormatVersion] = kBackupFormatVersion;
+  nlohmann::ordered_json& summary = backup[backup_keys::kSummary];
+  summary[backup_keys::kAttendancesCount] = static_cast<std::uint64_t>(attendances_.size());
+  summary[backup_keys::kSubmissionsCount] = static_cast<std::uint64_t>(submissions_.size());
+  summary[backup_keys::kWhistleblowerReportsCount] =
+      static_cast<std::uint64_t>(whistleblower_incidents_.size());
 
   // Bytes that are not UTF-8 become U+FFFD rather than aborting the dump: the
   // backup is still written, and stays valid JSON.

@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/clock.h"
-#include "client/executive_desktop_app.h"
+#include "app/clock.h"
+#include "backup/backup_keys.h"
+#include "console/dashboard_rules.h"
 #include "files/native_file.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
@@ -77,16 +79,17 @@ bool ReadCount(const nlohmann::json& object, const char* key, std::uint64_t* out
 bool ParseBackup(const std::string& text, LocalBackupDump* dump) {
   const nlohmann::json backup = ParseRejectingDuplicateKeys(text);
   if (backup.is_discarded() || !backup.is_object()) return false;
-  const nlohmann::json* meta = Member(backup, "meta");
-  const nlohmann::json* summary = Member(backup, "summary");
+  const nlohmann::json* meta = Member(backup, backup_keys::kMeta);
+  const nlohmann::json* summary = Member(backup, backup_keys::kSummary);
   if (meta == nullptr || summary == nullptr) return false;
   std::string backup_id;
-  return ReadText(*meta, "backup_id", &backup_id) &&
-         ReadText(*meta, "company_id", &dump->company_id) &&
-         ReadText(*meta, "exported_at", &dump->backup_timestamp) &&
-         ReadCount(*summary, "attendances_count", &dump->total_attendances) &&
-         ReadCount(*summary, "submissions_count", &dump->total_submissions) &&
-         ReadCount(*summary, "lapor_pak_count", &dump->total_whistleblower_reports);
+  return ReadText(*meta, backup_keys::kBackupId, &backup_id) &&
+         ReadText(*meta, backup_keys::kCompanyId, &dump->company_id) &&
+         ReadText(*meta, backup_keys::kExportedAt, &dump->backup_timestamp) &&
+         ReadCount(*summary, backup_keys::kAttendancesCount, &dump->total_attendances) &&
+         ReadCount(*summary, backup_keys::kSubmissionsCount, &dump->total_submissions) &&
+         ReadCount(*summary, backup_keys::kWhistleblowerReportsCount,
+                   &dump->total_whistleblower_reports);
 }
 
 }  // namespace
@@ -112,7 +115,7 @@ bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
   if (loaded.company_id.empty()) loaded.company_id = "IMPORTED_PT";
   loaded.restore_mode = "DISASTER_RECOVERY_RESTORE";
   loaded.is_loaded = true;
-  backup_dump = std::move(loaded);
+  backup_dump_ = std::move(loaded);
 
   std::cout << "[RESTORE SUCCESS] Backup Disaster Recovery lokal berhasil dibaca dari: " << path
             << "\n[INFO] Data teks & angka presensi, pengajuan, dan insiden siap digunakan dalam "
@@ -121,17 +124,17 @@ bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
 }
 
 void ExecutiveDesktopApp::RenderDisasterRecoveryStatus() const {
-  std::cout << "\n-------------------------------------------------------------------------\n"
-            << " [DISASTER RECOVERY MODE - RECOVERY GAGAL TOTAL SERVER]\n"
+  std::cout << "\n"
+            << kThinRule << " [DISASTER RECOVERY MODE - RECOVERY GAGAL TOTAL SERVER]\n"
             << " Backup Dump Loaded : "
-            << (backup_dump.is_loaded ? "YA (TERLOAD KAPAN SAJA)" : "BELUM DILOAD") << "\n";
-  if (backup_dump.is_loaded) {
-    std::cout << " Total Record User   : " << backup_dump.total_users << "\n"
-              << " Total Record Absen  : " << backup_dump.total_attendances << "\n"
-              << " Total Record Submis : " << backup_dump.total_submissions << "\n"
-              << " Total Record Whistle: " << backup_dump.total_whistleblower_reports << "\n";
+            << (backup_dump_.is_loaded ? "YA (TERLOAD KAPAN SAJA)" : "BELUM DILOAD") << "\n";
+  if (backup_dump_.is_loaded) {
+    std::cout << " Total Record User   : " << backup_dump_.total_users << "\n"
+              << " Total Record Absen  : " << backup_dump_.total_attendances << "\n"
+              << " Total Record Submis : " << backup_dump_.total_submissions << "\n"
+              << " Total Record Whistle: " << backup_dump_.total_whistleblower_reports << "\n";
   }
-  std::cout << "-------------------------------------------------------------------------\n\n";
+  std::cout << kThinRule << "\n";
 }
 
 }  // namespace Veltaro

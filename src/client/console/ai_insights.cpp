@@ -5,9 +5,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "client/clock.h"
-#include "client/executive_desktop_app.h"
-#include "client/number_format.h"
+#include "app/clock.h"
+#include "console/dashboard_rules.h"
+#include "finance/number_format.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
@@ -59,13 +60,6 @@ constexpr char kGeneralSummary[] =
     "'EXCELLENT_HEALTHY'. Marjin keuntungan stabil di 53.5% dengan tingkat "
     "kepatuhan presensi 98.6%.";
 constexpr char kGeneralRecommendation[] = "Pertahankan SOP divisi operasional.";
-
-constexpr char kRule[] =
-    "=========================================================================\n";
-constexpr char kThinRule[] =
-    "-------------------------------------------------------------------------\n";
-static_assert(sizeof(kRule) == 73 + 2 && sizeof(kThinRule) == 73 + 2,
-              "a dashboard rule is 73 characters");
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The platform-specific set-up of the standard streams: binary mode and the
 // UTF-8 console code page on Windows, SIGPIPE on POSIX.
-#include "client/console_output.h"
+#include "veltaro/console_output.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,8 +1,8 @@
 // Wage-rate confirmation and department payroll runs.
 #include <iostream>
 
-#include "client/executive_desktop_app.h"
-#include "client/number_format.h"
+#include "finance/number_format.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {

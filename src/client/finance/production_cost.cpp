@@ -2,8 +2,9 @@
 // finance dashboard.
 #include <iostream>
 
-#include "client/executive_desktop_app.h"
-#include "client/number_format.h"
+#include "console/dashboard_rules.h"
+#include "finance/number_format.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 // cost entries.
 constexpr double kTotalProduction = 25000.0;         // Kg or units
 constexpr double kTotalProductionCost = 32500000.0;  // rupiah
-
-constexpr char kRule[] =
-    "=========================================================================\n";
-static_assert(sizeof(kRule) == 73 + 2, "a dashboard rule is 73 characters");
 
 // DivisorOrOne keeps a ratio defined when its base is zero or negative.
 double DivisorOrOne(double value) { return value > 0.0 ? value : 1.0; }
@@ -38,7 +35,7 @@ bool ExecutiveDesktopApp::InputProductionCost(const ProductionCostInput& input) 
 EconomicEvaluationReport ExecutiveDesktopApp::EvaluateEconomicValue(const std::string& commodity,
                                                                     double market_price) const {
   EconomicEvaluationReport report;
-  report.company_id = session.company_id;
+  report.company_id = session_.company_id;
   report.commodity = commodity;
   report.total_production = kTotalProduction;
   report.market_price = market_price;

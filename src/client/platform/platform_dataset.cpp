@@ -1,5 +1,5 @@
 // The fixed dataset that the simulated platform server hands out.
-#include "client/executive_desktop_app.h"
+#include "veltaro/platform_server.h"
 
 namespace Veltaro {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "client/executive_desktop_app.h"
+#include "veltaro/platform_server.h"
 
 namespace Veltaro {
 namespace {

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <utility>
 
-#include "client/clock.h"
-#include "client/executive_desktop_app.h"
+#include "app/clock.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
@@ -30,7 +30,7 @@ bool ExecutiveDesktopApp::BroadcastExecutiveAnnouncement(const std::string& titl
   if (!HasValidSession({})) return false;
   // Announcements go straight to the devices; the client keeps no copy.
   std::cout << "[BROADCAST EXEC] Pengumuman '" << title << "' [" << priority
-            << "] berhasil disiarkan oleh " << session.display_name
+            << "] berhasil disiarkan oleh " << session_.display_name
             << " ke seluruh HP Android & Web Dashboards!\n";
   return true;
 }
@@ -44,10 +44,10 @@ bool ExecutiveDesktopApp::SendOperationalMessage(const std::string& target_role,
 
   OperationalMessage message;
   message.id = NanosecondId("msg_vt_");
-  message.company_id = session.company_id;
-  message.estate_id = session.estate_id.empty() ? kDefaultEstateId : session.estate_id;
-  message.sender_name = session.display_name;
-  message.sender_role = RoleToString(session.role);
+  message.company_id = session_.company_id;
+  message.estate_id = session_.estate_id.empty() ? kDefaultEstateId : session_.estate_id;
+  message.sender_name = session_.display_name;
+  message.sender_role = RoleToString(session_.role);
   message.target_role = target_role;
   message.message_type = message_type;
   message.title = title;
@@ -57,7 +57,7 @@ bool ExecutiveDesktopApp::SendOperationalMessage(const std::string& target_role,
   message.is_read = false;
 
   // Newest first: a sent message stands ahead of everything already listed.
-  operational_messages.insert(operational_messages.begin(), std::move(message));
+  operational_messages_.insert(operational_messages_.begin(), std::move(message));
 
   std::cout << "[MSG OUT] Pesan '" << title << "' dikirim ke #" << message_type << " -> "
             << target_role << " [" << priority << "]\n";
@@ -75,7 +75,7 @@ bool ExecutiveDesktopApp::BroadcastFieldAlert(const std::string& title, const st
 std::vector<OperationalMessage> ExecutiveDesktopApp::GetOperationalMessages(
     const std::string& target_role, bool unread_only) const {
   std::vector<OperationalMessage> listed;
-  for (const OperationalMessage& message : operational_messages) {
+  for (const OperationalMessage& message : operational_messages_) {
     const bool addressed = target_role == kEveryRole || message.target_role == kEveryRole ||
                            message.target_role == target_role;
     if (addressed && (!unread_only || !message.is_read)) listed.push_back(message);
@@ -85,9 +85,9 @@ std::vector<OperationalMessage> ExecutiveDesktopApp::GetOperationalMessages(
 
 bool ExecutiveDesktopApp::MarkMessageRead(const std::string& message_id) {
   const auto found =
-      std::find_if(operational_messages.begin(), operational_messages.end(),
+      std::find_if(operational_messages_.begin(), operational_messages_.end(),
                    [&](const OperationalMessage& message) { return message.id == message_id; });
-  if (found == operational_messages.end()) return false;
+  if (found == operational_messages_.end()) return false;
 
   found->is_read = true;
   std::cout << "[MSG READ] Pesan ID " << message_id << " telah ditandai dibaca.\n";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "client/executive_desktop_app.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 
@@ -16,9 +16,9 @@ bool ExecutiveDesktopApp::ApproveSubmission(const std::string& submission_id,
 
   // Ids are unique by convention only: the first match from the front wins.
   const auto found =
-      std::find_if(submissions.begin(), submissions.end(),
+      std::find_if(submissions_.begin(), submissions_.end(),
                    [&](const SubmissionRecord& record) { return record.id == submission_id; });
-  if (found == submissions.end()) {
+  if (found == submissions_.end()) {
     std::cerr << "[ERROR] Pengajuan dengan ID " << submission_id << " tidak ditemukan.\n";
     return false;
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "client/executive_desktop_app.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
@@ -23,7 +23,7 @@ constexpr char kUpdateRefused[] =
 // nothing about which check failed.
 bool ExecutiveDesktopApp::HasConfidentialAccess(std::string_view refusal) {
   if (!HasValidSession(refusal)) return false;
-  if (IsConfidentialRole(session.role)) return true;
+  if (IsConfidentialRole(session_.role)) return true;
   std::cerr << refusal;
   return false;
 }
@@ -31,7 +31,7 @@ bool ExecutiveDesktopApp::HasConfidentialAccess(std::string_view refusal) {
 std::vector<WhistleblowerIncident> ExecutiveDesktopApp::GetConfidentialLaporPakInbox() {
   if (!HasConfidentialAccess(kInboxRefused)) return {};
   // Unmasked: whoever lists the reports hides anonymous reporters' names.
-  return whistleblower_incidents;
+  return whistleblower_incidents_;
 }
 
 bool ExecutiveDesktopApp::UpdateWhistleblowerStatus(const std::string& report_id,
@@ -42,9 +42,9 @@ bool ExecutiveDesktopApp::UpdateWhistleblowerStatus(const std::string& report_id
   if (!HasConfidentialAccess(kUpdateRefused)) return false;
 
   const auto found =
-      std::find_if(whistleblower_incidents.begin(), whistleblower_incidents.end(),
+      std::find_if(whistleblower_incidents_.begin(), whistleblower_incidents_.end(),
                    [&](const WhistleblowerIncident& report) { return report.id == report_id; });
-  if (found == whistleblower_incidents.end()) {
+  if (found == whistleblower_incidents_.end()) {
     std::cerr << "[ERROR] Laporan insiden " << report_id << " tidak ditemukan.\n";
     return false;
   }

@@ -1,7 +1,7 @@
 // The program's standard output as a report: set up for the platform at the
 // start of a run, and checked at its end.
-#ifndef VELTARO_CLIENT_CONSOLE_OUTPUT_H_
-#define VELTARO_CLIENT_CONSOLE_OUTPUT_H_
+#ifndef VELTARO_CONSOLE_OUTPUT_H_
+#define VELTARO_CONSOLE_OUTPUT_H_
 
 namespace Veltaro {
 
@@ -36,4 +36,4 @@ class ConsoleOutput {
 
 }  // namespace Veltaro
 
-#endif  // VELTARO_CLIENT_CONSOLE_OUTPUT_H_
+#endif  // VELTARO_CONSOLE_OUTPUT_H_

@@ -17,11 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include "brevimo/secure_auth_engine.h"
-#include "client/executive_desktop_app.h"
 #include "files/file_step.h"
 #include "files/native_file.h"
 #include "support/capture.h"
 #include "support/test_support.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {

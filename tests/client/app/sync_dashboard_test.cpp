@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "client/executive_desktop_app.h"
 #include "support/capture.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "client/executive_desktop_app.h"
-#include "client/number_format.h"
+#include "finance/number_format.h"
 #include "support/capture.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {

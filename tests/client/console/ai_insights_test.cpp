@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/executive_desktop_app.h"
 #include "support/capture.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace Veltaro {
 namespace {
