@@ -25,6 +25,18 @@ WritableFile::~WritableFile() { CloseNow(); }
 
 bool WritableFile::is_open() const { return handle_ != -1; }
 
+bool WritableFile::CreateExclusive(const std::string& path) {
+  if (is_open()) return false;
+  if (!StepAllowed(FileStep::kCreate)) return RefuseStep();
+  return CreateNow(path);
+}
+
+bool WritableFile::Write(std::string_view data) {
+  if (!is_open()) return false;
+  if (!StepAllowed(FileStep::kWrite)) return RefuseStep();
+  return WriteNow(data);
+}
+
 bool WritableFile::Sync() {
   if (!is_open()) return false;
   if (!StepAllowed(FileStep::kSyncData)) return RefuseStep();

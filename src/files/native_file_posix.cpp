@@ -94,9 +94,7 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool WritableFile::CreateExclusive(const std::string& path) {
-  if (is_open()) return false;
-  if (!StepAllowed(FileStep::kCreate)) return RefuseStep();
+bool WritableFile::CreateNow(const std::string& path) {
   // O_EXCL never truncates an existing file, and with O_NOFOLLOW never
   // creates one through a link. For the owner alone until the data is on
   // the disk: no other user can open it meanwhile, whatever the final mode.
@@ -118,9 +116,7 @@ bool WritableFile::CreateExclusive(const std::string& path) {
 
 // Not const: it changes the file the object owns.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool WritableFile::Write(std::string_view data) {
-  if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kWrite)) return RefuseStep();
+bool WritableFile::WriteNow(std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(static_cast<int>(handle_), data.data(), data.size());
     if (written < 0 && errno == EINTR) continue;

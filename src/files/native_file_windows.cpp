@@ -3,12 +3,6 @@
 // runtime descriptors, so none can become a standard stream.
 #if defined(_WIN32)
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cerrno>
@@ -58,9 +52,7 @@ void SetErrno() {
 
 }  // namespace
 
-bool WritableFile::CreateExclusive(const std::string& path) {
-  if (is_open()) return false;
-  if (!StepAllowed(FileStep::kCreate)) return RefuseStep();
+bool WritableFile::CreateNow(const std::string& path) {
   // CREATE_NEW fails when the name exists, so no file is ever truncated.
   const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -78,9 +70,7 @@ bool WritableFile::TakeAttributesOf(const std::string& /*path*/) { return is_ope
 
 bool WritableFile::SyncAttributes() { return is_open(); }
 
-bool WritableFile::Write(std::string_view data) {
-  if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kWrite)) return RefuseStep();
+bool WritableFile::WriteNow(std::string_view data) {
   while (!data.empty()) {
     const DWORD chunk = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
     DWORD written = 0;

@@ -73,6 +73,13 @@ class WritableFile {
   // CloseNow releases the handle without asking the test hook.
   void CloseNow();
 
+  // The public steps ask the test hook, on every platform alike (in
+  // native_file.cpp); these make the system calls (per platform).
+
+  // CreateNow and WriteNow do what CreateExclusive and Write promise.
+  bool CreateNow(const std::string& path);
+  bool WriteNow(std::string_view data);
+
   // SyncNow pushes the file's data and attributes to the disk.
   bool SyncNow();
 
