@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 #include "veltaro/ai_insight.h"
 #include "veltaro/backup.h"
 #include "veltaro/finance.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+
 #include "veltaro/records.h"
 #include "veltaro/session.h"
 

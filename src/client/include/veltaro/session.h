@@ -39,7 +39,8 @@ struct UserSession {
 // client issues and checks session tokens by it.
 using SessionClock = std::function<std::int64_t()>;
 
-// The guard's shared refusal, for the operations that use it.
+// kInvalidSessionMessage is the session guard's refusal line, shared by the
+// operations that need a login.
 extern const char kInvalidSessionMessage[];
 
 }  // namespace Veltaro
