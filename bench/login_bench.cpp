@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "client/executive_desktop_app.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace {
 

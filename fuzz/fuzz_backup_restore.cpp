@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/executive_desktop_app.h"
 #include "fuzz_check.h"
+#include "veltaro/executive_desktop_app.h"
 
 using Veltaro::ExecutiveDesktopApp;
 using Veltaro::LocalBackupDump;

@@ -13,8 +13,8 @@
 #include "brevimo/i18n_engine.h"
 #include "brevimo/procurement_engine.h"
 #include "brevimo/secure_auth_engine.h"
-#include "client/console_output.h"
-#include "client/executive_desktop_app.h"
+#include "veltaro/console_output.h"
+#include "veltaro/executive_desktop_app.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "files/pending_files.h"
+#include "pending_files.h"
 
 namespace brevimo_files {
 namespace {

@@ -1,5 +1,6 @@
 #include "files/file_step.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace brevimo_files {
@@ -17,6 +18,11 @@ void SetFileStepHookForTesting(FileStepHook hook) { Hook() = std::move(hook); }
 bool StepAllowed(FileStep step) {
   const FileStepHook& hook = Hook();
   return !hook || hook(step);
+}
+
+bool RefuseStep() {
+  errno = EIO;
+  return false;
 }
 
 }  // namespace brevimo_files

@@ -94,27 +94,7 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-WritableFile::WritableFile(WritableFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
-  if (this != &other) {
-    CloseNow();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-WritableFile::~WritableFile() { CloseNow(); }
-
-bool WritableFile::is_open() const { return handle_ != -1; }
-
-bool WritableFile::CreateExclusive(const std::string& path) {
-  if (is_open()) return false;
-  if (!StepAllowed(FileStep::kCreate)) {
-    errno = EIO;
-    return false;
-  }
+bool WritableFile::CreateNow(const std::string& path) {
   // O_EXCL never truncates an existing file, and with O_NOFOLLOW never
   // creates one through a link. For the owner alone until the data is on
   // the disk: no other user can open it meanwhile, whatever the final mode.
@@ -136,12 +116,7 @@ bool WritableFile::CreateExclusive(const std::string& path) {
 
 // Not const: it changes the file the object owns.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool WritableFile::Write(std::string_view data) {
-  if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kWrite)) {
-    errno = EIO;
-    return false;
-  }
+bool WritableFile::WriteNow(std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(static_cast<int>(handle_), data.data(), data.size());
     if (written < 0 && errno == EINTR) continue;
@@ -149,15 +124,6 @@ bool WritableFile::Write(std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-bool WritableFile::Sync() {
-  if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kSyncData)) {
-    errno = EIO;
-    return false;
-  }
-  return SyncNow();
 }
 
 // Not const: it changes the file the object owns.
@@ -171,23 +137,16 @@ bool WritableFile::TakeAttributesOf(const std::string& path) {
   // The owner first: a change of owner clears the set-user-ID and
   // set-group-ID bits, which the mode then puts back.
   if (!StepAllowed(FileStep::kSetOwner) || (replaces && !GiveToOwnerOf(fd, replaced))) {
-    errno = EIO;
-    return false;
+    return RefuseStep();
   }
   const mode_t mode = replaces ? (replaced.st_mode & 07777) : (kNewFileMode & ~ProcessUmask());
-  if (!StepAllowed(FileStep::kSetMode)) {
-    errno = EIO;
-    return false;
-  }
+  if (!StepAllowed(FileStep::kSetMode)) return RefuseStep();
   return fchmod(fd, mode) == 0;
 }
 
 bool WritableFile::SyncAttributes() {
   if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kSyncAttributes)) {
-    errno = EIO;
-    return false;
-  }
+  if (!StepAllowed(FileStep::kSyncAttributes)) return RefuseStep();
   return SyncNow();
 }
 
@@ -202,18 +161,8 @@ bool WritableFile::SyncNow() {
   return fsync(static_cast<int>(handle_)) == 0;
 }
 
-bool WritableFile::Close() {
-  if (!is_open()) return true;
-  const bool allowed = StepAllowed(FileStep::kClose);
-  // The descriptor is released even when close reports an error, so it is
-  // never closed a second time.
-  const bool closed = close(static_cast<int>(std::exchange(handle_, -1))) == 0;
-  if (!allowed) errno = EIO;
-  return allowed && closed;
-}
-
-void WritableFile::CloseNow() {
-  if (is_open()) close(static_cast<int>(std::exchange(handle_, -1)));
+bool WritableFile::ReleaseHandle(std::intptr_t handle) {
+  return close(static_cast<int>(handle)) == 0;
 }
 
 std::optional<EntryStatus> StatusOfEntry(const std::string& path) {
@@ -250,10 +199,7 @@ std::optional<FolderStatus> StatusOfFolder(const std::string& path) {
 long long RunningUser() { return static_cast<long long>(geteuid()); }
 
 bool MoveOver(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) {
-    errno = EIO;
-    return false;
-  }
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -262,10 +208,7 @@ bool MoveBack(const std::string& from, const std::string& to) {
 }
 
 bool MoveToFreeName(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) {
-    errno = EIO;
-    return false;
-  }
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
   // A second name fails on anything already there; the first name then goes.
   if (link(from.c_str(), to.c_str()) == 0) {
     unlink(from.c_str());
@@ -282,19 +225,13 @@ bool MoveToFreeName(const std::string& from, const std::string& to) {
 }
 
 bool AddName(const std::string& existing, const std::string& new_name) {
-  if (!StepAllowed(FileStep::kKeepOld)) {
-    errno = EIO;
-    return false;
-  }
+  if (!StepAllowed(FileStep::kKeepOld)) return RefuseStep();
   // Flags 0: a symbolic link gets the second name itself, not its target.
   return linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, new_name.c_str(), 0) == 0;
 }
 
 bool SyncDirectoryOf(const std::string& path) {
-  if (!StepAllowed(FileStep::kSyncDirectory)) {
-    errno = EIO;
-    return false;
-  }
+  if (!StepAllowed(FileStep::kSyncDirectory)) return RefuseStep();
   const int fd =
       AboveStandardStreams(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd < 0) return false;

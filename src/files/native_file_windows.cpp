@@ -3,12 +3,6 @@
 // runtime descriptors, so none can become a standard stream.
 #if defined(_WIN32)
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cerrno>
@@ -56,31 +50,9 @@ void SetErrno() {
   }
 }
 
-bool Refuse() {
-  errno = EIO;
-  return false;
-}
-
 }  // namespace
 
-WritableFile::WritableFile(WritableFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
-  if (this != &other) {
-    CloseNow();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-WritableFile::~WritableFile() { CloseNow(); }
-
-bool WritableFile::is_open() const { return handle_ != -1; }
-
-bool WritableFile::CreateExclusive(const std::string& path) {
-  if (is_open()) return false;
-  if (!StepAllowed(FileStep::kCreate)) return Refuse();
+bool WritableFile::CreateNow(const std::string& path) {
   // CREATE_NEW fails when the name exists, so no file is ever truncated.
   const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -98,9 +70,7 @@ bool WritableFile::TakeAttributesOf(const std::string& /*path*/) { return is_ope
 
 bool WritableFile::SyncAttributes() { return is_open(); }
 
-bool WritableFile::Write(std::string_view data) {
-  if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kWrite)) return Refuse();
+bool WritableFile::WriteNow(std::string_view data) {
   while (!data.empty()) {
     const DWORD chunk = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
     DWORD written = 0;
@@ -113,28 +83,14 @@ bool WritableFile::Write(std::string_view data) {
   return true;
 }
 
-bool WritableFile::Sync() {
-  if (!is_open()) return false;
-  if (!StepAllowed(FileStep::kSyncData)) return Refuse();
-  return SyncNow();
-}
-
 bool WritableFile::SyncNow() {
   if (FlushFileBuffers(AsHandle(handle_)) != 0) return true;
   SetErrno();
   return false;
 }
 
-bool WritableFile::Close() {
-  if (!is_open()) return true;
-  const bool allowed = StepAllowed(FileStep::kClose);
-  const bool closed = CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0;
-  if (!allowed) errno = EIO;
-  return allowed && closed;
-}
-
-void WritableFile::CloseNow() {
-  if (is_open()) CloseHandle(AsHandle(std::exchange(handle_, -1)));
+bool WritableFile::ReleaseHandle(std::intptr_t handle) {
+  return CloseHandle(AsHandle(handle)) != 0;
 }
 
 std::optional<EntryStatus> StatusOfEntry(const std::string& path) {
@@ -193,7 +149,7 @@ bool Move(const std::string& from, const std::string& to, DWORD flags) {
 }  // namespace
 
 bool MoveOver(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) return Refuse();
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
   return Move(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
@@ -203,12 +159,12 @@ bool MoveBack(const std::string& from, const std::string& to) {
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
 bool MoveToFreeName(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) return Refuse();
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
   return Move(from, to, 0);
 }
 
 bool AddName(const std::string& existing, const std::string& new_name) {
-  if (!StepAllowed(FileStep::kKeepOld)) return Refuse();
+  if (!StepAllowed(FileStep::kKeepOld)) return RefuseStep();
   if (CreateHardLinkW(WidenUtf8(new_name).c_str(), WidenUtf8(existing).c_str(), nullptr)) {
     return true;
   }

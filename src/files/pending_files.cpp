@@ -2,7 +2,7 @@
 // handler reads with async-signal-safe calls only (unlink, sigaction,
 // raise). A slot's path is written before its flag is set, and its flag
 // cleared before the slot is reused.
-#include "files/pending_files.h"
+#include "pending_files.h"
 
 #include <atomic>
 #include <csignal>
