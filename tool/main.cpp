@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
-#include "commands.h"
-#include "descriptors.h"
-#include "input.h"
-#include "output.h"
-#include "platform.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "input/input.h"
+#include "system/descriptors.h"
+#include "system/platform.h"
 
 namespace brevimo_tool {
 namespace {

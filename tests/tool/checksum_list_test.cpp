@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "checksum_list.h"
+#include "digest/checksum_list.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "name_quoting.h"
+#include "digest/name_quoting.h"
 
 namespace {
 
