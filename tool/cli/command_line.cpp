@@ -1,17 +1,16 @@
-// Commands, options and numbers on the tool's command line.
+// Options on the tool's command line.
 #include "cli/command_line.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "cli/output.h"
+#include "cli/integer_text.h"
 
 namespace brevimo_tool {
 namespace {
@@ -19,8 +18,7 @@ namespace {
 // FindLong finds the rule named |name| exactly, or else the one rule whose
 // name starts with it. Several such rules make |name| ambiguous: |error|
 // then names them all, as getopt does.
-const OptionRule* FindLong(const std::vector<OptionRule>& rules, std::string_view name,
-                           std::string& error) {
+const OptionRule* FindLong(OptionTable rules, std::string_view name, std::string& error) {
   const std::string display = "--" + std::string(name);
   if (name.empty()) {
     error = "unknown option '" + display + "'";
@@ -43,7 +41,7 @@ const OptionRule* FindLong(const std::vector<OptionRule>& rules, std::string_vie
   return nullptr;
 }
 
-const OptionRule* FindShort(const std::vector<OptionRule>& rules, char name) {
+const OptionRule* FindShort(OptionTable rules, char name) {
   for (const OptionRule& rule : rules) {
     if (rule.short_name != '\0' && rule.short_name == name) return &rule;
   }
@@ -68,8 +66,7 @@ std::string_view Options::LastOf(std::initializer_list<std::string_view> names) 
   return {};
 }
 
-std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionRule>& rules,
-                                    std::string& error) {
+std::optional<Options> ParseOptions(const Arguments& args, OptionTable rules, std::string& error) {
   Options options;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -141,33 +138,6 @@ bool WantsHelp(const Arguments& args) {
   return false;
 }
 
-std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t min,
-                                         std::int64_t max) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  // The magnitude is gathered unsigned and stops before it passes 2^63, so
-  // nothing overflows; INT64_MIN itself is accepted.
-  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
-  std::uint64_t magnitude = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (kLimit - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
-  }
-  std::int64_t value = 0;
-  if (negative) {
-    value = magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
-  } else if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    value = static_cast<std::int64_t>(magnitude);
-  } else {
-    return std::nullopt;
-  }
-  if (value < min || value > max) return std::nullopt;
-  return value;
-}
-
 std::optional<std::int64_t> IntegerOption(const Options& options, std::string_view name,
                                           std::int64_t min, std::int64_t max, std::int64_t fallback,
                                           std::string& error) {
@@ -179,19 +149,6 @@ std::optional<std::int64_t> IntegerOption(const Options& options, std::string_vi
             " to " + std::to_string(max) + ", got '" + *text + "'";
   }
   return value;
-}
-
-ExitStatus Dispatch(std::string_view group, std::string_view help,
-                    const std::vector<Command>& commands, const Arguments& args) {
-  if (args.empty()) return UsageError(group, "missing command");
-  if (args[0] == "--help" || args[0] == "-h") {
-    Print(help);
-    return ExitStatus::kSuccess;
-  }
-  for (const Command& command : commands) {
-    if (command.name == args[0]) return command.run(Arguments(args.begin() + 1, args.end()));
-  }
-  return UsageError(group, "unknown command '" + args[0] + "'");
 }
 
 }  // namespace brevimo_tool

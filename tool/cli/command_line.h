@@ -1,9 +1,10 @@
-// The tool's command-line conventions: exit statuses, commands and their
-// subcommands, an option parser that follows the GNU conventions, and
-// strict number parsing for option values.
+// The tool's command-line conventions: exit statuses, the table of options
+// a command declares, and an option parser that follows the GNU
+// conventions and reads that table.
 #ifndef BREVIMO_TOOL_COMMAND_LINE_H_
 #define BREVIMO_TOOL_COMMAND_LINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -24,12 +25,43 @@ enum class ExitStatus : int {
 using Arguments = std::vector<std::string>;
 
 // OptionRule describes one option a command accepts: "--name", and "-x"
-// when |short_name| is set. Options without a value are flags.
+// when |short_name| is set. Options without a value are flags. The same
+// row gives the option's entry in the command's help: "--name VALUE" (its
+// |value_name|) and |help|, the lines that describe it, '\n' between them.
+// A row without a name is no option: its |help| is a heading of the list.
 struct OptionRule {
   std::string_view name;
   bool takes_value = false;
   char short_name = '\0';
+  std::string_view value_name = {};
+  std::string_view help = {};
 };
+
+// TableOf is a view of a table declared once, an array or a vector, that
+// outlives it.
+template <typename Row>
+class TableOf {
+ public:
+  constexpr TableOf() noexcept = default;
+  template <std::size_t kSize>
+  constexpr TableOf(const Row (&rows)[kSize]) noexcept  // NOLINT: a table is its view
+      : begin_(rows), size_(kSize) {}
+  TableOf(const std::vector<Row>& rows) noexcept  // NOLINT: a table is its view
+      : begin_(rows.data()), size_(rows.size()) {}
+
+  constexpr const Row* begin() const { return begin_; }
+  constexpr const Row* end() const { return begin_ + size_; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+
+ private:
+  const Row* begin_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// OptionTable is a command's options, each declared once: the parser, the
+// command's help and the documentation's drift tests read it.
+using OptionTable = TableOf<OptionRule>;
 
 // Options is a parsed command line: the options given, in order, and the
 // operands in order.
@@ -46,8 +78,7 @@ class Options {
   const Arguments& operands() const { return operands_; }
 
  private:
-  friend std::optional<Options> ParseOptions(const Arguments& args,
-                                             const std::vector<OptionRule>& rules,
+  friend std::optional<Options> ParseOptions(const Arguments& args, OptionTable rules,
                                              std::string& error);
   std::vector<std::pair<std::string, std::string>> given_;
   Arguments operands_;
@@ -62,15 +93,10 @@ class Options {
 // value as "--name=value" or "--name value"; an option may be repeated.
 // Fails, saying why in |error|, on an unknown or ambiguous option or a
 // missing or unexpected value.
-std::optional<Options> ParseOptions(const Arguments& args, const std::vector<OptionRule>& rules,
-                                    std::string& error);
+std::optional<Options> ParseOptions(const Arguments& args, OptionTable rules, std::string& error);
 
 // WantsHelp tells whether "--help" or "-h" comes before any "--".
 bool WantsHelp(const Arguments& args);
-
-// ParseInteger reads a whole decimal integer (an optional '-' then digits,
-// nothing else) within [min, max]; nothing when the text is not one.
-std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t min, std::int64_t max);
 
 // IntegerOption reads the option |name| as an integer within [min, max], or
 // gives |fallback| when the option is absent. Fails with |error| set to a
@@ -78,18 +104,6 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t min
 std::optional<std::int64_t> IntegerOption(const Options& options, std::string_view name,
                                           std::int64_t min, std::int64_t max, std::int64_t fallback,
                                           std::string& error);
-
-// Command is one entry of a table of commands.
-struct Command {
-  std::string_view name;
-  ExitStatus (*run)(const Arguments& args);
-};
-
-// Dispatch runs the command named by the first argument among |commands|
-// with the remaining arguments. "--help" or "-h" in its place prints |help|;
-// no name or an unknown one is a usage error of |group| ("brevimo otp").
-ExitStatus Dispatch(std::string_view group, std::string_view help,
-                    const std::vector<Command>& commands, const Arguments& args);
 
 }  // namespace brevimo_tool
 

@@ -1,23 +1,23 @@
-// The tool's commands. Each takes the arguments after its name, reports
-// errors itself and returns the exit status.
+// The tool's commands, each declared once in the file of its group, and
+// the program itself, the group of them all (command_table.cpp).
 #ifndef BREVIMO_TOOL_COMMANDS_H_
 #define BREVIMO_TOOL_COMMANDS_H_
 
-#include "cli/command_line.h"
+#include "cli/command.h"
 
 namespace brevimo_tool {
 
-ExitStatus RunSha256(const Arguments& args);      // brevimo sha256
-ExitStatus RunSha256sum(const Arguments& args);   // brevimo sha256, started as sha256sum
-ExitStatus RunHmacSha256(const Arguments& args);  // brevimo hmac-sha256
-ExitStatus RunPassword(const Arguments& args);    // brevimo password hash|verify
-ExitStatus RunOtp(const Arguments& args);         // brevimo otp new|show|import|code|verify
-ExitStatus RunToken(const Arguments& args);       // brevimo token new|verify
+extern const Command kBrevimo;            // brevimo
+extern const Command kSha256Command;      // brevimo sha256
+extern const Command kHmacSha256Command;  // brevimo hmac-sha256
+extern const Command kPasswordCommand;    // brevimo password hash|verify
+extern const Command kOtpCommand;         // brevimo otp new|show|import|code|verify
+extern const Command kTokenCommand;       // brevimo token new|verify
 
-// Subcommands in files of their own, dispatched by their group.
-ExitStatus RunOtpNew(const Arguments& args);     // brevimo otp new
-ExitStatus RunOtpShow(const Arguments& args);    // brevimo otp show
-ExitStatus RunOtpImport(const Arguments& args);  // brevimo otp import
+// Commands in files of their own, listed by their group.
+extern const Command kOtpNewCommand;     // brevimo otp new
+extern const Command kOtpShowCommand;    // brevimo otp show
+extern const Command kOtpImportCommand;  // brevimo otp import
 
 }  // namespace brevimo_tool
 

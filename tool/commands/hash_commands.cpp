@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -34,29 +35,9 @@ when FILE is -, reads standard input. A name holding a backslash or line end
 is escaped ("\\", "\n", "\r") and its line starts with a backslash.
 
 Options:
-  -b, --binary          mark each line as read in binary mode: " *<name>"
-  -c, --check           check the digests listed in each SUMS file (standard
-                        input when none), written as this command or
-                        sha256sum writes them, BSD-style or OpenSSL-style;
-                        prints "<name>: OK", "<name>: FAILED", or
-                        "<name>: FAILED open or read"
-      --tag             write BSD-style lines: "SHA256 (<name>) = <64 hex>"
-  -t, --text            mark each line as read in text mode (the default)
-  -z, --zero            end each line with NUL, not a line feed, and never
-                        escape names
-  -j, --jobs=N          hash with N threads, several files at once on each
-                        (default: the CPUs this process may use); output
-                        and exit status are the same for any N, and N = 1
-                        hashes one file after the other on one thread
-Only with --check:
-      --ignore-missing  pass over listed files that do not exist
-      --quiet           print no "<name>: OK" lines
-      --status          print nothing; the exit status tells
-      --strict          fail on improperly formatted lines
-  -w, --warn            report each improperly formatted line
-  -h, --help            show this help
-      --version         print the version
+)";
 
+constexpr char kSha256HelpEnd[] = R"(
 Options may be bundled (-cw) and long ones abbreviated (--che); --quiet,
 --status and --warn override one another, as do --binary and --text.
 Started as "sha256sum" (a link or copy of this program so named), it is this
@@ -68,6 +49,36 @@ be read, with --ignore-missing no file was verified, or with --strict a line
 is improperly formatted; 2 on a usage error.
 )";
 
+// The options of sha256sum, and the tool's own --help and --version.
+constexpr OptionRule kSha256Options[] = {
+    {"binary", false, 'b', "", R"(mark each line as read in binary mode: " *<name>")"},
+    {"check", false, 'c', "",
+     "check the digests listed in each SUMS file (standard\n"
+     "input when none), written as this command or\n"
+     "sha256sum writes them, BSD-style or OpenSSL-style;\n"
+     R"(prints "<name>: OK", "<name>: FAILED", or)"
+     "\n"
+     R"("<name>: FAILED open or read")"},
+    {"tag", false, '\0', "", R"(write BSD-style lines: "SHA256 (<name>) = <64 hex>")"},
+    {"text", false, 't', "", "mark each line as read in text mode (the default)"},
+    {"zero", false, 'z', "",
+     "end each line with NUL, not a line feed, and never\n"
+     "escape names"},
+    {"jobs", true, 'j', "N",
+     "hash with N threads, several files at once on each\n"
+     "(default: the CPUs this process may use); output\n"
+     "and exit status are the same for any N, and N = 1\n"
+     "hashes one file after the other on one thread"},
+    {"", false, '\0', "", "Only with --check:"},
+    {"ignore-missing", false, '\0', "", "pass over listed files that do not exist"},
+    {"quiet", false, '\0', "", R"(print no "<name>: OK" lines)"},
+    {"status", false, '\0', "", "print nothing; the exit status tells"},
+    {"strict", false, '\0', "", "fail on improperly formatted lines"},
+    {"warn", false, 'w', "", "report each improperly formatted line"},
+    kHelpOption,
+    {"version", false, '\0', "", "print the version"},
+};
+
 constexpr char kHmacHelp[] = R"help(usage: brevimo hmac-sha256 --key-file KEY [OPTION]... [FILE]...
        brevimo hmac-sha256 --key-file KEY --check [OPTION]... [SUMS]...
 
@@ -76,15 +87,9 @@ in the format of sha256sum, or checks a list of them. With no FILE, or when
 FILE is -, reads standard input.
 
 Options:
-  --key-file KEY   the key: the bytes of the file KEY exactly as stored, a
-                   line end at the end included, as for every --key-file
-                   of brevimo; at most 64 KiB. KEY may be - (standard
-                   input) when no FILE or SUMS is.
-  --tag            write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>"
-  -b, -c, -j, -t, -z, --ignore-missing, --quiet, --status, --strict, -w
-                   as for brevimo sha256
-  -h, --help       show this help
+)help";
 
+constexpr char kHmacHelpEnd[] = R"help(
 A key file without a line end is the same key to 'brevimo token', to
 BREVIMO_SESSION_SIGNING_KEY="$(cat KEY)" and to openssl:
   head -c 32 /dev/urandom | base64 | tr -d '\n' > KEY
@@ -95,24 +100,28 @@ MAC does not match, and in the other cases of brevimo sha256; 2 on a usage
 error or a key that cannot be read.
 )help";
 
-// The options of sha256sum, and the tool's own --help and --version.
-std::vector<OptionRule> DigestRules() {
-  return {
-      {"binary", false, 'b'},
-      {"check", false, 'c'},
-      {"tag"},
-      {"text", false, 't'},
-      {"zero", false, 'z'},
-      {"jobs", true, 'j'},
-      {"ignore-missing"},
-      {"quiet"},
-      {"status"},
-      {"strict"},
-      {"warn", false, 'w'},
-      {"help", false, 'h'},
-      {"version"},
-  };
-}
+constexpr char kAsForSha256[] = "as for brevimo sha256";
+
+// The options of brevimo sha256 but its --version, and the key.
+constexpr OptionRule kHmacOptions[] = {
+    {"key-file", true, '\0', "KEY",
+     "the key: the bytes of the file KEY exactly as stored, a\n"
+     "line end at the end included, as for every --key-file\n"
+     "of brevimo; at most 64 KiB. KEY may be - (standard\n"
+     "input) when no FILE or SUMS is."},
+    {"tag", false, '\0', "", R"(write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>")"},
+    {"binary", false, 'b', "", kAsForSha256},
+    {"check", false, 'c', "", kAsForSha256},
+    {"jobs", true, 'j', "N", kAsForSha256},
+    {"text", false, 't', "", kAsForSha256},
+    {"zero", false, 'z', "", kAsForSha256},
+    {"ignore-missing", false, '\0', "", kAsForSha256},
+    {"quiet", false, '\0', "", kAsForSha256},
+    {"status", false, '\0', "", kAsForSha256},
+    {"strict", false, '\0', "", kAsForSha256},
+    {"warn", false, 'w', "", kAsForSha256},
+    kHelpOption,
+};
 
 // Threads beyond this many would only wait for one another.
 constexpr std::int64_t kMaxJobs = 1024;
@@ -217,76 +226,26 @@ ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm
   return status;
 }
 
-// Help returns |text| with the command named as it was started.
-std::string Help(std::string_view text, std::string_view command) {
-  std::string help(text);
-  const std::string_view own = "brevimo sha256";
-  if (command == own) return help;
-  for (std::size_t at = help.find(own); at != std::string::npos; at = help.find(own, at)) {
-    help.replace(at, own.size(), command);
-    at += command.size();
-  }
-  return help;
-}
-
-// RunSha256As runs brevimo sha256 under the name |command|.
-ExitStatus RunSha256As(std::string_view command, const Arguments& args) {
-  if (WantsHelp(args)) {
-    Print(Help(kSha256Help, command));
-    return ExitStatus::kSuccess;
-  }
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, DigestRules(), error);
-  if (!options) return UsageError(command, error);
-  if (options->Has("help")) {
-    Print(Help(kSha256Help, command));
-    return ExitStatus::kSuccess;
-  }
-  if (options->Has("version")) {
-    Print("brevimo " BREVIMO_VERSION "\n");
-    return ExitStatus::kSuccess;
-  }
+ExitStatus RunSha256(std::string_view name, const Options& options) {
   DigestCommand parsed;
-  error = ReadDigestCommand(*options, parsed);
-  if (!error.empty()) return UsageError(command, error);
-
+  const std::string error = ReadDigestCommand(options, parsed);
+  if (!error.empty()) return UsageError(name, error);
   const DigestAlgorithm algorithm = DigestAlgorithm::Sha256();
   if (parsed.check) return CheckLists(*parsed.files, algorithm, parsed.check_options, parsed.jobs);
   return PrintDigests(*parsed.files, algorithm, parsed.format, parsed.jobs);
 }
 
-}  // namespace
-
-ExitStatus RunSha256(const Arguments& args) { return RunSha256As("brevimo sha256", args); }
-
-ExitStatus RunSha256sum(const Arguments& args) { return RunSha256As("sha256sum", args); }
-
-ExitStatus RunHmacSha256(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo hmac-sha256";
-  if (WantsHelp(args)) {
-    Print(kHmacHelp);
-    return ExitStatus::kSuccess;
-  }
-  std::vector<OptionRule> rules = DigestRules();
-  rules.pop_back();  // no --version of its own
-  rules.push_back({"key-file", true});
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, rules, error);
-  if (!options) return UsageError(kCommand, error);
-  if (options->Has("help")) {
-    Print(kHmacHelp);
-    return ExitStatus::kSuccess;
-  }
+ExitStatus RunHmacSha256(std::string_view name, const Options& options) {
   DigestCommand parsed;
-  error = ReadDigestCommand(*options, parsed);
-  if (!error.empty()) return UsageError(kCommand, error);
-  const std::string* key_file = options->Value("key-file");
-  if (key_file == nullptr) return UsageError(kCommand, "--key-file is required");
+  std::string error = ReadDigestCommand(options, parsed);
+  if (!error.empty()) return UsageError(name, error);
+  const std::string* key_file = options.Value("key-file");
+  if (key_file == nullptr) return UsageError(name, "--key-file is required");
   const bool key_on_standard_input = *key_file == "-";
   if (key_on_standard_input) {
     for (const std::string& file : *parsed.files) {
       if (file == "-") {
-        return UsageError(kCommand,
+        return UsageError(name,
                           "--key-file - reads the key from standard input; a FILE cannot "
                           "be standard input too (name the files)");
       }
@@ -307,5 +266,13 @@ ExitStatus RunHmacSha256(const Arguments& args) {
   }
   return PrintDigests(*parsed.files, algorithm, parsed.format, parsed.jobs);
 }
+
+}  // namespace
+
+const Command kSha256Command = {"brevimo sha256", kSha256Options, kSha256Help, {24, true},
+                                kSha256HelpEnd,   RunSha256,      {},          true};
+
+const Command kHmacSha256Command = {"brevimo hmac-sha256", kHmacOptions,  kHmacHelp, {19},
+                                    kHmacHelpEnd,          RunHmacSha256, {},        true};
 
 }  // namespace brevimo_tool

@@ -12,6 +12,7 @@
 
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
+#include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -58,25 +59,9 @@ Prints the one-time code of the current time step (TOTP), of the step
 holding the time T, or of the HOTP counter N.
 
 Options:
-  --secret-file F   the secret: Base32 text (upper or lower case, spaces
-                    and '=' padding allowed), a trailing line end ignored
-  --hex             the secret file holds hexadecimal instead (as oathtool
-                    takes it), two digits per byte, spaces allowed
-  --hotp            counter-based codes (HOTP) instead of time-based ones
-  --counter N       the HOTP counter, 0 to 18446744073709551615
-  --count K         K codes, one per line, for K consecutive steps or
-                    counters from the current one, 1 to 1000 (default 1)
-  --digits D        digits per code, 6 to 8 (default 6)
-  --algorithm A     HMAC hash, sha1, sha256 or sha512 (default sha1)
-  --period P        seconds per time step, 1 or more (default 30)
-  --start T0        the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)
-  --time T          the time to give the code of (default: now)
-  --scheme S        standard (default), or engine: the engine's own scheme,
-                    whose HMAC-SHA-256 key is the secret file's text byte for
-                    byte (not decoded) and whose codes have 6 digits; the
-                    period is then at most 2147483647
-  -h, --help        show this help
+)";
 
+constexpr char kCodeHelpEnd[] = R"(
 Times (T0, T) are Unix seconds ("1700000000"), the same after '@'
 ("@1700000000"), or a UTC date and time ("2026-01-01T00:00:00Z" or
 "2026-01-01 00:00:00").
@@ -102,18 +87,57 @@ counters N to N+W; on a match it prints "valid: yes" and "counter: C": store
 C+1 as the next counter. Otherwise it prints "valid: no".
 
 Options:
-  --window W        steps on either side, or counters after N, 0 to 1000
-                    (default 1); each costs one HMAC
-  --secret-file F, --hex, --hotp, --counter N, --digits D, --algorithm A,
-  --period P, --start T0, --time T
-                    as for 'brevimo otp code'
-  --scheme engine   the engine's own scheme, as for 'brevimo otp code'; it
-                    checks around now and prints "valid: yes" alone
-  -h, --help        show this help
+)";
 
+constexpr char kVerifyHelpEnd[] = R"(
 Exit status: 0 when the code is valid, 1 when it is not, 2 on a usage error
 or a secret that cannot be read.
 )";
+
+constexpr OptionRule kCodeOptions[] = {
+    {"secret-file", true, '\0', "F",
+     "the secret: Base32 text (upper or lower case, spaces\n"
+     "and '=' padding allowed), a trailing line end ignored"},
+    {"hex", false, '\0', "",
+     "the secret file holds hexadecimal instead (as oathtool\n"
+     "takes it), two digits per byte, spaces allowed"},
+    {"hotp", false, '\0', "", "counter-based codes (HOTP) instead of time-based ones"},
+    {"counter", true, '\0', "N", "the HOTP counter, 0 to 18446744073709551615"},
+    {"count", true, '\0', "K",
+     "K codes, one per line, for K consecutive steps or\n"
+     "counters from the current one, 1 to 1000 (default 1)"},
+    kDigitsOption,
+    kAlgorithmOption,
+    {"period", true, '\0', "P", "seconds per time step, 1 or more (default 30)"},
+    {"start", true, '\0', "T0", "the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)"},
+    {"time", true, '\0', "T", "the time to give the code of (default: now)"},
+    {"scheme", true, '\0', "S",
+     "standard (default), or engine: the engine's own scheme,\n"
+     "whose HMAC-SHA-256 key is the secret file's text byte for\n"
+     "byte (not decoded) and whose codes have 6 digits; the\n"
+     "period is then at most 2147483647"},
+};
+
+constexpr char kAsForCode[] = "as for 'brevimo otp code'";
+
+// The options of `code` but --count, described there, and the window.
+constexpr OptionRule kVerifyOptions[] = {
+    {"window", true, '\0', "W",
+     "steps on either side, or counters after N, 0 to 1000\n"
+     "(default 1); each costs one HMAC"},
+    {"secret-file", true, '\0', "F", kAsForCode},
+    {"hex", false, '\0', "", kAsForCode},
+    {"hotp", false, '\0', "", kAsForCode},
+    {"counter", true, '\0', "N", kAsForCode},
+    {"digits", true, '\0', "D", kAsForCode},
+    {"algorithm", true, '\0', "A", kAsForCode},
+    {"period", true, '\0', "P", kAsForCode},
+    {"start", true, '\0', "T0", kAsForCode},
+    {"time", true, '\0', "T", kAsForCode},
+    {"scheme", true, '\0', "engine",
+     "the engine's own scheme, as for 'brevimo otp code'; it\n"
+     "checks around now and prints \"valid: yes\" alone"},
+};
 
 constexpr std::int64_t kDefaultWindow = 1;
 constexpr std::int64_t kMaxWindow = 1000;  // RFC 6238 advises one step; 1000 HMACs stay instant
@@ -161,12 +185,8 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
   settings.hex = options.Has("hex");
   settings.hotp = options.Has("hotp");
   if (const std::string* counter = options.Value("counter")) {
-    const std::optional<std::uint64_t> value = ParseCounter(*counter);
-    if (!value) {
-      error = "--counter: expected a whole number from 0 to 18446744073709551615, got '" +
-              *counter + "'";
-      return std::nullopt;
-    }
+    const std::optional<std::uint64_t> value = ReadCounter(*counter, error);
+    if (!value) return std::nullopt;
     settings.counter = *value;
   }
   if (options.Has("count")) {
@@ -216,37 +236,22 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
   return settings;
 }
 
-// CodeOptions are the parsed options of `code` or `verify`.
-struct CodeOptions {
-  Options options;
-  CodeSettings settings;
-};
-
-// ParseCodeOptions parses the options of `code` or `verify`, the shared
-// ones and |extra_rules|; on a usage error it reports it and returns
-// nothing.
-std::optional<CodeOptions> ParseCodeOptions(const Arguments& args,
-                                            const std::vector<OptionRule>& extra_rules,
-                                            const char* command) {
-  std::vector<OptionRule> rules = {
-      kSecretFileOption, kDigitsOption,     kAlgorithmOption, kPeriodOption,  {"hex", false},
-      {"hotp", false},   {"counter", true}, {"start", true},  {"time", true}, {"scheme", true}};
-  rules.insert(rules.end(), extra_rules.begin(), extra_rules.end());
+// ReadCodeOptions reads the options of `code` or `verify`; on a usage
+// error it reports it and returns nothing.
+std::optional<CodeSettings> ReadCodeOptions(std::string_view name, const Options& options) {
   std::string error;
-  std::optional<Options> options = ParseOptions(args, rules, error);
-  std::optional<CodeSettings> settings;
-  if (options) settings = ReadCodeSettings(*options, error);
+  std::optional<CodeSettings> settings = ReadCodeSettings(options, error);
   if (!settings) {
-    UsageError(command, error);
+    UsageError(name, error);
     return std::nullopt;
   }
-  const std::string* secret_file = options->Value("secret-file");
+  const std::string* secret_file = options.Value("secret-file");
   if (secret_file == nullptr) {
-    UsageError(command, "--secret-file is required (secrets never come from the command line)");
+    UsageError(name, "--secret-file is required (secrets never come from the command line)");
     return std::nullopt;
   }
   settings->secret_file = *secret_file;
-  return CodeOptions{std::move(*options), std::move(*settings)};
+  return settings;
 }
 
 // HexDecode reads hexadecimal text, two digits per byte in either case,
@@ -357,19 +362,11 @@ std::optional<std::uint64_t> FirstCounter(const CodeSettings& settings, std::int
   return step;
 }
 
-ExitStatus RunCode(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo otp code";
-  if (WantsHelp(args)) {
-    Print(kCodeHelp);
-    return ExitStatus::kSuccess;
-  }
-  const std::optional<CodeOptions> parsed = ParseCodeOptions(args, {{"count", true}}, kCommand);
+ExitStatus RunCode(std::string_view name, const Options& options) {
+  const std::optional<CodeSettings> parsed = ReadCodeOptions(name, options);
   if (!parsed) return ExitStatus::kBadInput;
-  const Arguments& operands = parsed->options.operands();
-  if (!operands.empty()) {
-    return UsageError(kCommand, "unexpected argument '" + operands.front() + "'");
-  }
-  const CodeSettings& settings = parsed->settings;
+  if (!options.operands().empty()) return RefuseOperands(name, options);
+  const CodeSettings& settings = *parsed;
   const std::optional<Secret> secret = ReadSecret(settings);
   if (!secret) return ExitStatus::kBadInput;
   const std::int64_t time = settings.time.value_or(NowSeconds());
@@ -409,23 +406,18 @@ std::string WithoutSpaces(const std::string& code) {
   return compact;
 }
 
-ExitStatus RunVerify(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo otp verify";
-  if (WantsHelp(args)) {
-    Print(kVerifyHelp);
-    return ExitStatus::kSuccess;
-  }
-  const std::optional<CodeOptions> parsed = ParseCodeOptions(args, {{"window", true}}, kCommand);
+ExitStatus RunVerify(std::string_view name, const Options& options) {
+  const std::optional<CodeSettings> parsed = ReadCodeOptions(name, options);
   if (!parsed) return ExitStatus::kBadInput;
-  const Arguments& operands = parsed->options.operands();
-  if (operands.size() != 1) return UsageError(kCommand, "expected one argument, the code");
+  const Arguments& operands = options.operands();
+  if (operands.size() != 1) return UsageError(name, "expected one argument, the code");
   std::string error;
   const std::optional<std::int64_t> window =
-      IntegerOption(parsed->options, "window", 0, kMaxWindow, kDefaultWindow, error);
-  if (!window) return UsageError(kCommand, error);
-  const CodeSettings& settings = parsed->settings;
+      IntegerOption(options, "window", 0, kMaxWindow, kDefaultWindow, error);
+  if (!window) return UsageError(name, error);
+  const CodeSettings& settings = *parsed;
   if (settings.engine_scheme && settings.time) {
-    return UsageError(kCommand, "--time does not go with --scheme engine, which checks now");
+    return UsageError(name, "--time does not go with --scheme engine, which checks now");
   }
   const std::optional<Secret> secret = ReadSecret(settings);
   if (!secret) return ExitStatus::kBadInput;
@@ -457,15 +449,18 @@ ExitStatus RunVerify(const Arguments& args) {
   return ExitStatus::kSuccess;
 }
 
+const Command kCodeCommand = {
+    "brevimo otp code", kCodeOptions, kCodeHelp, {20}, kCodeHelpEnd, RunCode,
+};
+const Command kVerifyCommand = {
+    "brevimo otp verify", kVerifyOptions, kVerifyHelp, {20}, kVerifyHelpEnd, RunVerify,
+};
+constexpr const Command* kCommands[] = {
+    &kOtpNewCommand, &kOtpShowCommand, &kOtpImportCommand, &kCodeCommand, &kVerifyCommand,
+};
+
 }  // namespace
 
-ExitStatus RunOtp(const Arguments& args) {
-  static const std::vector<Command> kCommands = {{"new", RunOtpNew},
-                                                 {"show", RunOtpShow},
-                                                 {"import", RunOtpImport},
-                                                 {"code", RunCode},
-                                                 {"verify", RunVerify}};
-  return Dispatch("brevimo otp", kOtpHelp, kCommands, args);
-}
+const Command kOtpCommand = {"brevimo otp", {}, kOtpHelp, {}, "", nullptr, kCommands};
 
 }  // namespace brevimo_tool

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brevimo/otp.h"
+#include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -36,19 +37,9 @@ Unicode half blocks; without, it prints "secret: <Base32>" first. The URI
 and the QR code hold the secret too: whoever sees them can make the codes.
 
 Options:
-  --issuer I        who issues the code (the service), shown by the app
-  --account A       whose code it is (the user)
-  --digits D        digits per code, 6 to 8 (default 6)
-  --algorithm A     HMAC hash, sha1, sha256 or sha512 (default sha1, the
-                    one every app takes)
-  --period P        seconds per step, 1 or more (default 30)
-  --secret-file F   write the secret to the new file F, for 'brevimo otp
-                    code' and 'verify'
-  --png FILE        write the QR code to the new file FILE as a PNG image;
-                    '-' writes the PNG to standard output, alone
-  --force           replace a file or symbolic link already at F or FILE
-  -h, --help        show this help
+)";
 
+constexpr char kNewHelpEnd[] = R"(
 Every file holding the secret is created new, readable and writable by its
 owner only (mode 0600). A file or a link already at its path is refused
 unless --force is given, which replaces it in one step; anything else (a
@@ -78,21 +69,9 @@ The URI and the QR code hold the secret: whoever sees them can make the
 codes. The secret never goes on the command line.
 
 Options:
-  --secret-file F   the file holding the secret; a secret under 80 bits is
-                    refused, one under 128 bits taken with a warning
-  --issuer I        who issues the code (the service), shown by the app
-  --account A       whose code it is (the user)
-  --digits D        digits per code, 6 to 8 (default 6)
-  --algorithm A     HMAC hash, sha1, sha256 or sha512 (default sha1)
-  --period P        seconds per step, 1 or more (default 30)
-  --hotp            counter-based codes: an otpauth://hotp/ URI
-  --counter N       with --hotp, the next counter, 0 to
-                    18446744073709551615
-  --png FILE        write the QR code to the new file FILE as a PNG image;
-                    '-' writes the PNG to standard output, alone
-  --force           replace a file or symbolic link already at FILE
-  -h, --help        show this help
+)";
 
+constexpr char kShowHelpEnd[] = R"(
 The values must be those the codes are checked with ('brevimo otp code'
 and 'verify' take the same options), or the phone makes other codes. The
 PNG file is made as by 'otp new': new, mode 0600, refused when something is
@@ -118,13 +97,58 @@ issuer that is not UTF-8 text free of control characters, and a secret
 under 80 bits (one under 128 bits is taken with a warning).
 
 Options:
-  --secret-file F   the new file for the secret, made as by 'brevimo otp new'
-  --force           replace a file or symbolic link already at F
-  -h, --help        show this help
+)";
 
+constexpr char kImportHelpEnd[] = R"(
 Exit status: 0 on success, 2 on a usage error, a refused URI, or when F or
 standard output cannot be written (then no file is left behind).
 )";
+
+constexpr OptionRule kIssuerOption{"issuer", true, '\0', "I",
+                                   "who issues the code (the service), shown by the app"};
+constexpr OptionRule kAccountOption{"account", true, '\0', "A", "whose code it is (the user)"};
+constexpr OptionRule kPeriodOption{"period", true, '\0', "P",
+                                   "seconds per step, 1 or more (default 30)"};
+constexpr OptionRule kPngOption{"png", true, '\0', "FILE",
+                                "write the QR code to the new file FILE as a PNG image;\n"
+                                "'-' writes the PNG to standard output, alone"};
+
+constexpr OptionRule kNewOptions[] = {
+    kIssuerOption,
+    kAccountOption,
+    kDigitsOption,
+    {"algorithm", true, '\0', "A",
+     "HMAC hash, sha1, sha256 or sha512 (default sha1, the\n"
+     "one every app takes)"},
+    kPeriodOption,
+    {"secret-file", true, '\0', "F",
+     "write the secret to the new file F, for 'brevimo otp\n"
+     "code' and 'verify'"},
+    kPngOption,
+    {"force", false, '\0', "", "replace a file or symbolic link already at F or FILE"},
+};
+
+constexpr OptionRule kShowOptions[] = {
+    {"secret-file", true, '\0', "F",
+     "the file holding the secret; a secret under 80 bits is\n"
+     "refused, one under 128 bits taken with a warning"},
+    kIssuerOption,
+    kAccountOption,
+    kDigitsOption,
+    kAlgorithmOption,
+    kPeriodOption,
+    {"hotp", false, '\0', "", "counter-based codes: an otpauth://hotp/ URI"},
+    {"counter", true, '\0', "N",
+     "with --hotp, the next counter, 0 to\n"
+     "18446744073709551615"},
+    kPngOption,
+    {"force", false, '\0', "", "replace a file or symbolic link already at FILE"},
+};
+
+constexpr OptionRule kImportOptions[] = {
+    {"secret-file", true, '\0', "F", "the new file for the secret, made as by 'brevimo otp new'"},
+    {"force", false, '\0', "", "replace a file or symbolic link already at F"},
+};
 
 constexpr int kPngPixelsPerModule = 8;
 constexpr std::int64_t kMaxPeriod = std::numeric_limits<std::int64_t>::max();
@@ -237,43 +261,23 @@ bool ReadLabel(const Options& options, std::string& issuer, std::string& account
   return true;
 }
 
-}  // namespace
-
-ExitStatus RunOtpNew(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo otp new";
-  if (WantsHelp(args)) {
-    Print(kNewHelp);
-    return ExitStatus::kSuccess;
-  }
+ExitStatus RunNew(std::string_view name, const Options& options) {
+  if (!options.operands().empty()) return RefuseOperands(name, options);
   std::string error;
-  const std::optional<Options> options = ParseOptions(args,
-                                                      {{"issuer", true},
-                                                       {"account", true},
-                                                       kDigitsOption,
-                                                       kAlgorithmOption,
-                                                       kPeriodOption,
-                                                       kSecretFileOption,
-                                                       {"png", true},
-                                                       kForceOption},
-                                                      error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() + "'");
-  }
-  const std::optional<CodeShape> shape = ReadCodeShape(*options, kMaxPeriod, error);
-  if (!shape) return UsageError(kCommand, error);
+  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
+  if (!shape) return UsageError(name, error);
   otp::KeyUriOptions uri_options;
-  if (!ReadLabel(*options, uri_options.issuer, uri_options.account, error)) {
-    return UsageError(kCommand, error);
+  if (!ReadLabel(options, uri_options.issuer, uri_options.account, error)) {
+    return UsageError(name, error);
   }
-  const std::string* secret_file = options->Value("secret-file");
-  const std::string* png_file = options->Value("png");
+  const std::string* secret_file = options.Value("secret-file");
+  const std::string* png_file = options.Value("png");
   const bool png_to_output = png_file != nullptr && *png_file == "-";
   if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
 
   // The files are claimed before the secret exists, so that a clash costs
   // nothing; they are removed again unless the whole run succeeds.
-  SecretFiles files(options->Has("force"));
+  SecretFiles files(options.Has("force"));
   if (secret_file != nullptr && !files.Reserve(*secret_file, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
@@ -293,7 +297,7 @@ ExitStatus RunOtpNew(const Arguments& args) {
     return ExitStatus::kBadInput;
   }
   std::optional<std::string> uri = otp::key_uri(uri_options);
-  if (!uri) return UsageError(kCommand, "these values make no valid key URI");
+  if (!uri) return UsageError(name, "these values make no valid key URI");
   const WipeOnExit wipe_uri(*uri);
 
   // Everything is made and written before anything is printed, so that a
@@ -312,65 +316,39 @@ ExitStatus RunOtpNew(const Arguments& args) {
   return ShowEnrolment(text, *drawing, png_file, files);
 }
 
-ExitStatus RunOtpShow(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo otp show";
-  if (WantsHelp(args)) {
-    Print(kShowHelp);
-    return ExitStatus::kSuccess;
+ExitStatus RunShow(std::string_view name, const Options& options) {
+  if (!options.operands().empty()) {
+    return RefuseOperands(name, options, " (the secret is read from --secret-file)");
   }
   std::string error;
-  const std::optional<Options> options = ParseOptions(args,
-                                                      {{"issuer", true},
-                                                       {"account", true},
-                                                       kDigitsOption,
-                                                       kAlgorithmOption,
-                                                       kPeriodOption,
-                                                       kHotpOption,
-                                                       kCounterOption,
-                                                       kSecretFileOption,
-                                                       {"png", true},
-                                                       kForceOption},
-                                                      error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
-                                    "' (the secret is read from --secret-file)");
-  }
-  const std::optional<CodeShape> shape = ReadCodeShape(*options, kMaxPeriod, error);
-  if (!shape) return UsageError(kCommand, error);
+  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
+  if (!shape) return UsageError(name, error);
   otp::KeyUriOptions uri_options;
-  if (!ReadLabel(*options, uri_options.issuer, uri_options.account, error)) {
-    return UsageError(kCommand, error);
+  if (!ReadLabel(options, uri_options.issuer, uri_options.account, error)) {
+    return UsageError(name, error);
   }
   uri_options.algorithm = shape->algorithm;
   uri_options.digits = shape->digits;
   uri_options.period = shape->period;
-  if (options->Has("hotp") != options->Has("counter")) {
+  if (options.Has("hotp") != options.Has("counter")) {
     return UsageError(
-        kCommand, options->Has("hotp") ? "--hotp needs --counter N" : "--counter goes with --hotp");
+        name, options.Has("hotp") ? "--hotp needs --counter N" : "--counter goes with --hotp");
   }
-  if (options->Has("hotp")) {
-    if (options->Has("period")) {
-      return UsageError(kCommand,
-                        "--hotp codes count events, not time: --period does not go with it");
+  if (options.Has("hotp")) {
+    if (options.Has("period")) {
+      return UsageError(name, "--hotp codes count events, not time: --period does not go with it");
     }
-    const std::string& counter = *options->Value("counter");
-    const std::optional<std::uint64_t> value = ParseCounter(counter);
-    if (!value) {
-      return UsageError(kCommand,
-                        "--counter: expected a whole number from 0 to "
-                        "18446744073709551615, got '" +
-                            counter + "'");
-    }
+    const std::optional<std::uint64_t> value = ReadCounter(*options.Value("counter"), error);
+    if (!value) return UsageError(name, error);
     uri_options.type = otp::OtpType::kHotp;
     uri_options.counter = *value;
   }
-  const std::string* secret_file = options->Value("secret-file");
-  if (secret_file == nullptr) return UsageError(kCommand, "--secret-file is required");
-  const std::string* png_file = options->Value("png");
+  const std::string* secret_file = options.Value("secret-file");
+  if (secret_file == nullptr) return UsageError(name, "--secret-file is required");
+  const std::string* png_file = options.Value("png");
   if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
 
-  SecretFiles files(options->Has("force"));
+  SecretFiles files(options.Has("force"));
   if (png_file != nullptr && *png_file != "-" && !files.Reserve(*png_file, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
@@ -394,7 +372,7 @@ ExitStatus RunOtpShow(const Arguments& args) {
     return ExitStatus::kBadInput;
   }
   std::optional<std::string> uri = otp::key_uri(uri_options);
-  if (!uri) return UsageError(kCommand, "these values make no valid key URI");
+  if (!uri) return UsageError(name, "these values make no valid key URI");
   const WipeOnExit wipe_uri(*uri);
   const std::optional<Drawing> drawing = DrawUri(*uri, png_file != nullptr);
   if (!drawing) return ExitStatus::kBadInput;
@@ -402,22 +380,13 @@ ExitStatus RunOtpShow(const Arguments& args) {
   return ShowEnrolment(shown, *drawing, png_file, files);
 }
 
-ExitStatus RunOtpImport(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo otp import";
-  if (WantsHelp(args)) {
-    Print(kImportHelp);
-    return ExitStatus::kSuccess;
+ExitStatus RunImport(std::string_view name, const Options& options) {
+  if (!options.operands().empty()) {
+    return RefuseOperands(name, options, " (the URI is read from standard input)");
   }
   std::string error;
-  const std::optional<Options> options =
-      ParseOptions(args, {kSecretFileOption, kForceOption}, error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
-                                    "' (the URI is read from standard input)");
-  }
-  const std::string* secret_file = options->Value("secret-file");
-  if (secret_file == nullptr) return UsageError(kCommand, "--secret-file is required");
+  const std::string* secret_file = options.Value("secret-file");
+  if (secret_file == nullptr) return UsageError(name, "--secret-file is required");
 
   std::optional<std::string> line = ReadLine("otpauth URI: ", error);
   if (!line) {
@@ -440,15 +409,15 @@ ExitStatus RunOtpImport(const Arguments& args) {
       return ExitStatus::kBadInput;
     }
   }
-  for (const std::string& name : key->ignored_parameters) {
-    ReportError("note: ignored the parameter '" + name +
+  for (const std::string& parameter : key->ignored_parameters) {
+    ReportError("note: ignored the parameter '" + parameter +
                 "', which only changes how an app shows the entry");
   }
 
   // The line written is a copy of the secret too.
   std::string secret_line = key->secret + "\n";
   const WipeOnExit wipe_secret_line(secret_line);
-  SecretFiles files(options->Has("force"));
+  SecretFiles files(options.Has("force"));
   if (!files.Reserve(*secret_file, error) || !files.Write(*secret_file, secret_line, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
@@ -461,5 +430,17 @@ ExitStatus RunOtpImport(const Arguments& args) {
   Print(text);
   return FinishOutput(files);
 }
+
+}  // namespace
+
+const Command kOtpNewCommand = {
+    "brevimo otp new", kNewOptions, kNewHelp, {20}, kNewHelpEnd, RunNew,
+};
+const Command kOtpShowCommand = {
+    "brevimo otp show", kShowOptions, kShowHelp, {20}, kShowHelpEnd, RunShow,
+};
+const Command kOtpImportCommand = {
+    "brevimo otp import", kImportOptions, kImportHelp, {20}, kImportHelpEnd, RunImport,
+};
 
 }  // namespace brevimo_tool

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brevimo/secure_auth_engine.h"
+#include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -33,14 +34,9 @@ Commands:
             passwords made before); prints "valid: yes" or "valid: no"
 
 Options:
-  --iterations N    PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000
-                    (default 600000, the current OWASP advice); below
-                    100000 it warns
-  --stored-file F   for verify: the stored form is the file F's text (a
-                    trailing line end ignored), so that it need not be
-                    quoted on the command line
-  -h, --help        show this help
+)";
 
+constexpr char kHelpEnd[] = R"(
 A stored form that could never verify (not five '$' fields, a hash that is
 not 64 lower-case hexadecimal characters) is bad input, as is an iteration
 count that is not decimal digits from 1 to 10000000: each iteration costs
@@ -50,6 +46,60 @@ commands.
 Exit status: 0 when hashed or when the password matches, 1 when it does not
 match, 2 on a usage error, bad input, or when no password could be read.
 )";
+
+constexpr char kHashHelp[] = R"(usage: brevimo password hash [--iterations N]
+
+Prints the stored form "$pbkdf2-sha256$N$<salt>$<hash>" of the password,
+with a fresh random 32-byte salt. The password is read from standard input:
+one line, its line end removed. On a terminal it is asked for twice, without
+echo. An empty password is refused.
+
+Options:
+)";
+
+constexpr char kHashHelpEnd[] = R"(
+An iteration count that is not decimal digits from 1 to 10000000 is bad
+input: each iteration costs time. The limit is the same for 'brevimo
+password verify'.
+
+Exit status: 0 when hashed, 2 on a usage error, bad input, or when no
+password could be read.
+)";
+
+constexpr char kVerifyHelp[] = R"(usage: brevimo password verify (STORED | --stored-file F)
+
+Checks the password against a stored form: one made by 'brevimo password
+hash', or the plain unsalted SHA-256 of the password as 64 lower-case
+hexadecimal characters (an older form, accepted for stored passwords made
+before); prints "valid: yes" or "valid: no". The password is read from
+standard input: one line, its line end removed. On a terminal it is asked
+for without echo. An empty password is refused.
+
+Options:
+)";
+
+constexpr char kVerifyHelpEnd[] = R"(
+A stored form that could never verify (not five '$' fields, an iteration
+count that is not decimal digits from 1 to 10000000, a hash that is not 64
+lower-case hexadecimal characters) is bad input.
+
+Exit status: 0 when the password matches, 1 when it does not, 2 on a usage
+error, bad input, or when no password could be read.
+)";
+
+constexpr OptionRule kHashOptions[] = {
+    {"iterations", true, '\0', "N",
+     "PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000\n"
+     "(default 600000, the current OWASP advice); below\n"
+     "100000 it warns"},
+};
+
+constexpr OptionRule kVerifyOptions[] = {
+    {"stored-file", true, '\0', "F",
+     "for verify: the stored form is the file F's text (a\n"
+     "trailing line end ignored), so that it need not be\n"
+     "quoted on the command line"},
+};
 
 constexpr std::int64_t kDefaultIterations = 600000;
 constexpr std::int64_t kAdvisedMinimumIterations = 100000;
@@ -85,19 +135,15 @@ std::optional<std::string> ReadPassword(bool confirm) {
   return password;
 }
 
-ExitStatus RunHash(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo password hash";
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, {{"iterations", true}}, error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
-                                    "' (the password is read from standard input)");
+ExitStatus RunHash(std::string_view name, const Options& options) {
+  if (!options.operands().empty()) {
+    return RefuseOperands(name, options, " (the password is read from standard input)");
   }
+  std::string error;
   const std::optional<std::int64_t> iterations =
-      IntegerOption(*options, "iterations", 1, SecureAuthEngine::kMaxPasswordIterations,
+      IntegerOption(options, "iterations", 1, SecureAuthEngine::kMaxPasswordIterations,
                     kDefaultIterations, error);
-  if (!iterations) return UsageError(kCommand, error);
+  if (!iterations) return UsageError(name, error);
   if (*iterations < kAdvisedMinimumIterations) {
     ReportError("warning: " + std::to_string(*iterations) +
                 " iterations are few against guessing; the current advice for "
@@ -111,15 +157,12 @@ ExitStatus RunHash(const Arguments& args) {
   return ExitStatus::kSuccess;
 }
 
-ExitStatus RunVerify(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo password verify";
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, {{"stored-file", true}}, error);
-  if (!options) return UsageError(kCommand, error);
-  const std::string* stored_file = options->Value("stored-file");
-  if (options->operands().size() != (stored_file == nullptr ? 1u : 0u)) {
-    return UsageError(kCommand, "expected the stored hash as one argument, or --stored-file F");
+ExitStatus RunVerify(std::string_view name, const Options& options) {
+  const std::string* stored_file = options.Value("stored-file");
+  if (options.operands().size() != (stored_file == nullptr ? 1u : 0u)) {
+    return UsageError(name, "expected the stored hash as one argument, or --stored-file F");
   }
+  std::string error;
   std::string stored;
   if (stored_file != nullptr) {
     std::optional<std::string> text = ReadSecretFile(*stored_file, error);
@@ -129,7 +172,7 @@ ExitStatus RunVerify(const Arguments& args) {
     }
     stored = std::move(*text);
   } else {
-    stored = options->operands().front();
+    stored = options.operands().front();
   }
   const WipeOnExit wipe_stored(stored);
 
@@ -148,15 +191,17 @@ ExitStatus RunVerify(const Arguments& args) {
   return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
 }
 
+const Command kHashCommand = {
+    "brevimo password hash", kHashOptions, kHashHelp, {20}, kHashHelpEnd, RunHash,
+};
+const Command kVerifyCommand = {
+    "brevimo password verify", kVerifyOptions, kVerifyHelp, {20}, kVerifyHelpEnd, RunVerify,
+};
+constexpr const Command* kCommands[] = {&kHashCommand, &kVerifyCommand};
+
 }  // namespace
 
-ExitStatus RunPassword(const Arguments& args) {
-  static const std::vector<Command> kCommands = {{"hash", RunHash}, {"verify", RunVerify}};
-  if (WantsHelp(args)) {
-    Print(kHelp);
-    return ExitStatus::kSuccess;
-  }
-  return Dispatch("brevimo password", kHelp, kCommands, args);
-}
+const Command kPasswordCommand = {"brevimo password", {},      kHelp,    {20},
+                                  kHelpEnd,           nullptr, kCommands};
 
 }  // namespace brevimo_tool

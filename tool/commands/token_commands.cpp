@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
+#include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -58,17 +59,9 @@ issued now and valid for SECONDS, signed with HMAC-SHA-256 as the engines
 sign them.
 
 Options:
-  --user U          the user id
-  --role R          the role, e.g. DIREKTUR
-  --company C       the company id; none of the three may be empty or hold
-                    ':' or '.', the token's separators, or control characters
-  --ttl SECONDS     the lifetime, 1 to 31536000 (a year); default 28800,
-                    eight hours, as the client's sessions
-  --key-file K      sign with the key in the file K (its bytes exactly, a
-                    line end at the end included; 16 bytes at least, 32
-                    advised) instead of BREVIMO_SESSION_SIGNING_KEY
-  -h, --help        show this help
+)";
 
+constexpr char kNewHelpEnd[] = R"(
 Without --key-file and without the setting, the token is signed with the
 built-in default key, with a warning on standard error.
 
@@ -93,11 +86,9 @@ or "valid: no (<reason>)" with one of these reasons:
   issued in the future  its issue time has not come yet
 
 Options:
-  --key-file K      check with the key in the file K (its bytes exactly, a
-                    line end at the end included; 16 bytes at least)
-                    instead of BREVIMO_SESSION_SIGNING_KEY
-  -h, --help        show this help
+)help";
 
+constexpr char kVerifyHelpEnd[] = R"help(
 Without --key-file and without the setting, the token is checked with the
 built-in default key, with a warning on standard error. A token that fails
 under a key file ending in a line end, but was signed with the key without
@@ -107,6 +98,28 @@ so: sign it anew.
 Exit status: 0 when the token is valid, 1 when it is not, 2 on a usage
 error, or when no token or key could be read.
 )help";
+
+constexpr OptionRule kNewOptions[] = {
+    {"user", true, '\0', "U", "the user id"},
+    {"role", true, '\0', "R", "the role, e.g. DIREKTUR"},
+    {"company", true, '\0', "C",
+     "the company id; none of the three may be empty or hold\n"
+     "':' or '.', the token's separators, or control characters"},
+    {"ttl", true, '\0', "SECONDS",
+     "the lifetime, 1 to 31536000 (a year); default 28800,\n"
+     "eight hours, as the client's sessions"},
+    {"key-file", true, '\0', "K",
+     "sign with the key in the file K (its bytes exactly, a\n"
+     "line end at the end included; 16 bytes at least, 32\n"
+     "advised) instead of BREVIMO_SESSION_SIGNING_KEY"},
+};
+
+constexpr OptionRule kVerifyOptions[] = {
+    {"key-file", true, '\0', "K",
+     "check with the key in the file K (its bytes exactly, a\n"
+     "line end at the end included; 16 bytes at least)\n"
+     "instead of BREVIMO_SESSION_SIGNING_KEY"},
+};
 
 constexpr std::int64_t kDefaultLifetime = 28800;  // eight hours, a client session
 constexpr std::int64_t kMaxLifetime = 31536000;   // 365 days
@@ -182,36 +195,25 @@ bool ValidField(const std::string& text) {
   return true;
 }
 
-ExitStatus RunNew(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo token new";
-  if (WantsHelp(args)) {
-    Print(kNewHelp);
-    return ExitStatus::kSuccess;
-  }
-  std::string error;
-  const std::optional<Options> options = ParseOptions(
-      args, {{"user", true}, {"role", true}, {"company", true}, {"ttl", true}, {"key-file", true}},
-      error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() + "'");
-  }
+ExitStatus RunNew(std::string_view name, const Options& options) {
+  if (!options.operands().empty()) return RefuseOperands(name, options);
   std::vector<std::string> fields;
-  for (const char* name : {"user", "role", "company"}) {
-    const std::string* value = options->Value(name);
-    if (value == nullptr) return UsageError(kCommand, "--user, --role and --company are required");
+  for (const char* field : {"user", "role", "company"}) {
+    const std::string* value = options.Value(field);
+    if (value == nullptr) return UsageError(name, "--user, --role and --company are required");
     if (!ValidField(*value)) {
-      return UsageError(kCommand, "--" + std::string(name) +
-                                      ": may not be empty or hold ':', '.' or control characters");
+      return UsageError(name, "--" + std::string(field) +
+                                  ": may not be empty or hold ':', '.' or control characters");
     }
     fields.push_back(*value);
   }
+  std::string error;
   const std::optional<std::int64_t> lifetime =
-      IntegerOption(*options, "ttl", 1, kMaxLifetime, kDefaultLifetime, error);
-  if (!lifetime) return UsageError(kCommand, error);
+      IntegerOption(options, "ttl", 1, kMaxLifetime, kDefaultLifetime, error);
+  if (!lifetime) return UsageError(name, error);
 
   SigningKey signing_key;
-  if (!ReadSigningKey(*options, "signing", signing_key)) return ExitStatus::kBadInput;
+  if (!ReadSigningKey(options, "signing", signing_key)) return ExitStatus::kBadInput;
   const std::int64_t now = NowSeconds();
   const std::string token =
       signing_key.key
@@ -222,8 +224,8 @@ ExitStatus RunNew(const Arguments& args) {
   return ExitStatus::kSuccess;
 }
 
-// Reason is the words after "valid: no" for a token that is not valid.
-std::string Reason(const brevimo::SessionTokenCheck& check) {
+// WhyNotValid is the words after "valid: no" for a token that is not valid.
+std::string WhyNotValid(const brevimo::SessionTokenCheck& check) {
   switch (check.verdict) {
     case SessionTokenVerdict::kValid:
       return "";
@@ -241,21 +243,13 @@ std::string Reason(const brevimo::SessionTokenCheck& check) {
   return "malformed";
 }
 
-ExitStatus RunVerify(const Arguments& args) {
-  constexpr char kCommand[] = "brevimo token verify";
-  if (WantsHelp(args)) {
-    Print(kVerifyHelp);
-    return ExitStatus::kSuccess;
-  }
-  std::string error;
-  const std::optional<Options> options = ParseOptions(args, {{"key-file", true}}, error);
-  if (!options) return UsageError(kCommand, error);
-  if (!options->operands().empty()) {
-    return UsageError(kCommand, "unexpected argument '" + options->operands().front() +
-                                    "' (the token is read from standard input)");
+ExitStatus RunVerify(std::string_view name, const Options& options) {
+  if (!options.operands().empty()) {
+    return RefuseOperands(name, options, " (the token is read from standard input)");
   }
   SigningKey signing_key;
-  if (!ReadSigningKey(*options, "checking", signing_key)) return ExitStatus::kBadInput;
+  if (!ReadSigningKey(options, "checking", signing_key)) return ExitStatus::kBadInput;
+  std::string error;
   std::optional<std::string> token = ReadLine("Token: ", error);
   if (!token) {
     ReportError("no token: " + error);
@@ -280,7 +274,7 @@ ExitStatus RunVerify(const Arguments& args) {
     text += TimeLine("expires", check.payload.expires_at);
   }
   const bool valid = check.verdict == SessionTokenVerdict::kValid;
-  text += valid ? "valid: yes\n" : "valid: no (" + Reason(check) + ")\n";
+  text += valid ? "valid: yes\n" : "valid: no (" + WhyNotValid(check) + ")\n";
   Print(text);
   if (check.verdict == SessionTokenVerdict::kBadSignature && signing_key.key &&
       EndsWithLineEnd(*signing_key.key)) {
@@ -299,15 +293,16 @@ ExitStatus RunVerify(const Arguments& args) {
   return valid ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
 }
 
+const Command kNewCommand = {
+    "brevimo token new", kNewOptions, kNewHelp, {20}, kNewHelpEnd, RunNew,
+};
+const Command kVerifyCommand = {
+    "brevimo token verify", kVerifyOptions, kVerifyHelp, {20}, kVerifyHelpEnd, RunVerify,
+};
+constexpr const Command* kCommands[] = {&kNewCommand, &kVerifyCommand};
+
 }  // namespace
 
-ExitStatus RunToken(const Arguments& args) {
-  static const std::vector<Command> kCommands = {{"new", RunNew}, {"verify", RunVerify}};
-  if (WantsHelp(args) && (args.empty() || (args[0] != "new" && args[0] != "verify"))) {
-    Print(kHelp);
-    return ExitStatus::kSuccess;
-  }
-  return Dispatch("brevimo token", kHelp, kCommands, args);
-}
+const Command kTokenCommand = {"brevimo token", {}, kHelp, {}, "", nullptr, kCommands};
 
 }  // namespace brevimo_tool

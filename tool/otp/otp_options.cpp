@@ -10,6 +10,7 @@
 
 #include "brevimo/otp.h"
 #include "cli/command_line.h"
+#include "cli/integer_text.h"
 #include "cli/output.h"
 
 namespace brevimo_tool {
@@ -37,17 +38,13 @@ std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_
   return shape;
 }
 
-std::optional<std::uint64_t> ParseCounter(std::string_view text) {
-  constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kLast - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
+std::optional<std::uint64_t> ReadCounter(const std::string& text, std::string& error) {
+  const std::optional<std::uint64_t> counter = ParseInteger<std::uint64_t>(text);
+  if (!counter) {
+    error = "--counter: expected a whole number from 0 to " +
+            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", got '" + text + "'";
   }
-  return value;
+  return counter;
 }
 
 bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error) {

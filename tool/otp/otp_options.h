@@ -15,13 +15,11 @@
 
 namespace brevimo_tool {
 
-inline constexpr OptionRule kDigitsOption{"digits", true};
-inline constexpr OptionRule kAlgorithmOption{"algorithm", true};
-inline constexpr OptionRule kPeriodOption{"period", true};
-inline constexpr OptionRule kSecretFileOption{"secret-file", true};
-inline constexpr OptionRule kForceOption{"force", false};
-inline constexpr OptionRule kHotpOption{"hotp", false};
-inline constexpr OptionRule kCounterOption{"counter", true};
+// The rows of the options that several commands describe alike.
+inline constexpr OptionRule kDigitsOption{"digits", true, '\0', "D",
+                                          "digits per code, 6 to 8 (default 6)"};
+inline constexpr OptionRule kAlgorithmOption{"algorithm", true, '\0', "A",
+                                             "HMAC hash, sha1, sha256 or sha512 (default sha1)"};
 
 inline constexpr std::int64_t kDefaultDigits = 6;
 inline constexpr std::int64_t kDefaultPeriod = 30;
@@ -45,8 +43,10 @@ struct CodeShape {
 std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_period,
                                        std::string& error);
 
-// ParseCounter reads an HOTP counter: decimal digits, 0 to 2^64 - 1.
-std::optional<std::uint64_t> ParseCounter(std::string_view text);
+// ReadCounter reads the HOTP counter given as the option --counter, 0 to
+// 2^64 - 1. On a bad value it sets |error| to a message naming the option
+// and returns nothing.
+std::optional<std::uint64_t> ReadCounter(const std::string& text, std::string& error);
 
 // CheckSecretLength judges a secret of |bytes| bytes from |source| (a file
 // name, or "the URI"): false, with |error| set, under kMinSecretBytes; a

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "cli/integer_text.h"
 
 namespace brevimo_tool {
 namespace {
@@ -46,23 +47,6 @@ std::optional<std::int64_t> Digits(std::string_view text, std::size_t position, 
   return value;
 }
 
-// ParseSeconds reads an optional '-' and decimal digits within 64 bits.
-std::optional<std::int64_t> ParseSeconds(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  // 19 digits fit in 64 unsigned bits; the sign's limit is checked after.
-  std::uint64_t magnitude = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
-  if (!negative) return static_cast<std::int64_t>(magnitude);
-  return magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
-}
-
 // ParseDateTime reads "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DD HH:MM:SS".
 std::optional<std::int64_t> ParseDateTime(std::string_view text) {
   const bool iso = text.size() == 20 && text[10] == 'T' && text[19] == 'Z';
@@ -87,9 +71,9 @@ std::optional<std::int64_t> ParseDateTime(std::string_view text) {
 }  // namespace
 
 std::optional<std::int64_t> ParseTimeText(std::string_view text) {
-  if (!text.empty() && text.front() == '@') return ParseSeconds(text.substr(1));
+  if (!text.empty() && text.front() == '@') return ParseInteger<std::int64_t>(text.substr(1));
   if (text.size() >= 19 && text[4] == '-') return ParseDateTime(text);
-  return ParseSeconds(text);
+  return ParseInteger<std::int64_t>(text);
 }
 
 std::string FormatUtc(std::int64_t seconds) {
