@@ -2,7 +2,6 @@
 // RFC 4226 HOTP), and the engine's own six-digit scheme; the group's
 // dispatch. Enrolment ('new', 'show', 'import') is in
 // otp_enrolment_commands.cpp.
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -12,10 +11,11 @@
 
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
+#include "cli/clock.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "input/input.h"
+#include "input/whole_file.h"
 #include "input/wipe.h"
 #include "otp/otp_options.h"
 #include "otp/time_text.h"
@@ -137,12 +137,6 @@ struct CodeSettings {
   std::optional<std::int64_t> time;  // absent: now
   std::string secret_file;
 };
-
-std::int64_t NowSeconds() {
-  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count());
-}
 
 // ReadCodeSettings reads and checks the options of `code` and `verify`.
 std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string& error) {
