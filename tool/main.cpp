@@ -13,10 +13,11 @@
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/error_text.h"
 #include "cli/output.h"
-#include "input/input.h"
 #include "system/descriptors.h"
-#include "system/platform.h"
+#include "system/program_arguments.h"
+#include "system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

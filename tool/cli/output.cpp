@@ -1,7 +1,6 @@
 // Standard output and standard error of the tool.
 #include "cli/output.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,16 +38,6 @@ ExitStatus UsageError(std::string_view command, std::string_view message) {
   text += " --help')";
   ReportError(text);
   return ExitStatus::kBadInput;
-}
-
-std::string ToHex(const std::uint8_t* data, std::size_t length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(2 * length, '\0');
-  for (std::size_t i = 0; i < length; ++i) {
-    hex[2 * i] = kDigits[data[i] >> 4];
-    hex[2 * i + 1] = kDigits[data[i] & 0x0f];
-  }
-  return hex;
 }
 
 }  // namespace brevimo_tool

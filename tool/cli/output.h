@@ -3,8 +3,6 @@
 #ifndef BREVIMO_TOOL_OUTPUT_H_
 #define BREVIMO_TOOL_OUTPUT_H_
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,9 +35,6 @@ void SetProgramName(const char* name);
 // UsageError reports a usage error of |command| ("brevimo otp code"),
 // pointing to its help, and returns ExitStatus::kBadInput.
 ExitStatus UsageError(std::string_view command, std::string_view message);
-
-// ToHex returns |length| bytes as lower-case hexadecimal.
-std::string ToHex(const std::uint8_t* data, std::size_t length);
 
 }  // namespace brevimo_tool
 

@@ -12,16 +12,16 @@
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/error_text.h"
 #include "cli/output.h"
 #include "digest/checksum_check.h"
 #include "digest/checksum_list.h"
 #include "digest/file_digest.h"
 #include "digest/name_quoting.h"
 #include "digest/ordered_digests.h"
-#include "input/input.h"
 #include "input/key_file.h"
 #include "input/wipe.h"
-#include "system/platform.h"
+#include "system/available_cpus.h"
 
 namespace brevimo_tool {
 namespace {

@@ -2,7 +2,6 @@
 // RFC 4226 HOTP), and the engine's own six-digit scheme; the group's
 // dispatch. Enrolment ('new', 'show', 'import') is in
 // otp_enrolment_commands.cpp.
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -12,11 +11,13 @@
 
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
+#include "cli/clock.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/hex.h"
 #include "cli/output.h"
-#include "input/input.h"
+#include "input/whole_file.h"
 #include "input/wipe.h"
 #include "otp/otp_options.h"
 #include "otp/time_text.h"
@@ -162,12 +163,6 @@ struct CodeSettings {
   std::string secret_file;
 };
 
-std::int64_t NowSeconds() {
-  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count());
-}
-
 // ReadCodeSettings reads and checks the options of `code` and `verify`.
 std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string& error) {
   CodeSettings settings;
@@ -252,36 +247,6 @@ std::optional<CodeSettings> ReadCodeOptions(std::string_view name, const Options
   }
   settings->secret_file = *secret_file;
   return settings;
-}
-
-// HexDecode reads hexadecimal text, two digits per byte in either case,
-// spaces ignored; nothing for any other character or an odd digit count.
-std::optional<std::vector<std::uint8_t>> HexDecode(std::string_view text) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 2);
-  int high = -1;
-  for (const char c : text) {
-    if (c == ' ') continue;
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    if (value < 0) {
-      Wipe(bytes);
-      return std::nullopt;
-    }
-    if (high < 0) {
-      high = value;
-    } else {
-      bytes.push_back(static_cast<std::uint8_t>(high * 16 + value));
-      high = -1;
-    }
-  }
-  if (high >= 0) {
-    Wipe(bytes);
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 // Secret is the key of `code` and `verify`: the decoded bytes for the

@@ -14,12 +14,13 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "input/input.h"
+#include "input/prompted_line.h"
+#include "input/whole_file.h"
 #include "input/wipe.h"
 #include "otp/otp_options.h"
 #include "otp/qr_code.h"
 #include "otp/secret_file.h"
-#include "system/platform.h"
+#include "system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

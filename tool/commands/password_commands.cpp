@@ -10,9 +10,10 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "input/input.h"
+#include "input/prompted_line.h"
+#include "input/whole_file.h"
 #include "input/wipe.h"
-#include "system/platform.h"
+#include "system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

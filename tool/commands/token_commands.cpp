@@ -1,7 +1,6 @@
 // brevimo token new|verify: session tokens signed as the engines sign them,
 // under the signing-key setting (BREVIMO_SESSION_SIGNING_KEY, else the
 // built-in key) or a key file, and checked with the reason for a "no".
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +9,13 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
+#include "cli/clock.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "input/input.h"
 #include "input/key_file.h"
+#include "input/prompted_line.h"
 #include "input/wipe.h"
 #include "otp/time_text.h"
 
@@ -127,12 +127,6 @@ constexpr std::int64_t kMaxLifetime = 31536000;   // 365 days
 // 3); under 16 bytes a key is too weak to sign with.
 constexpr std::size_t kMinKeyBytes = 16;
 constexpr std::size_t kAdvisedKeyBytes = 32;
-
-std::int64_t NowSeconds() {
-  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count());
-}
 
 // SigningKey is the key of one run: the key file's content, or nothing for
 // the setting. It wipes the key when it ends.

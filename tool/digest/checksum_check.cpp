@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "brevimo/secure_auth_engine.h"
+#include "cli/error_text.h"
 #include "cli/output.h"
 #include "digest/checksum_list.h"
 #include "digest/file_digest.h"
 #include "digest/name_quoting.h"
 #include "digest/ordered_digests.h"
-#include "input/input.h"
+#include "input/line_reader.h"
 #include "system/descriptors.h"
 
 namespace brevimo_tool {

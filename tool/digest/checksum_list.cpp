@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "brevimo/crypto.h"
+#include "cli/hex.h"
 
 namespace brevimo_tool {
 namespace {
@@ -78,34 +79,9 @@ std::optional<std::string> Unescape(std::string_view text) {
   return name;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // DecodeDigest reads exactly 64 hexadecimal digits of either case.
 bool DecodeDigest(std::string_view hex, Sha256Digest& digest) {
-  if (hex.size() != kHexLength) return false;
-  for (std::size_t i = 0; i < kSha256DigestSize; ++i) {
-    const int high = HexValue(hex[2 * i]);
-    const int low = HexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    digest[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return true;
-}
-
-std::string Hex(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(kHexLength);
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0f];
-  }
-  return hex;
+  return DecodeHexExactly(hex, digest.data(), digest.size());
 }
 
 }  // namespace
@@ -117,9 +93,9 @@ std::string FormatDigestLine(std::string_view tag, const Sha256Digest& digest,
   std::string line = escape ? "\\" : "";
   if (format.tag) {
     line.append(tag);
-    line += " (" + shown + ") = " + Hex(digest);
+    line += " (" + shown + ") = " + ToHex(digest.data(), digest.size());
   } else {
-    line += Hex(digest);
+    line += ToHex(digest.data(), digest.size());
     line += format.binary ? " *" : "  ";
     line += shown;
   }

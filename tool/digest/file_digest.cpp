@@ -10,7 +10,7 @@
 
 #include "brevimo/crypto.h"
 #include "digest/read_ahead.h"
-#include "input/input.h"
+#include "input/file_reader.h"
 #include "input/wipe.h"
 
 namespace brevimo_tool {

@@ -62,6 +62,12 @@ struct FileDigest {
   bool ok() const { return error_number == 0; }
 };
 
+// kDigestBufferBytes sizes the scratch buffer that the caller of DigestFile
+// reads a file through. Large reads keep the per-call cost small beside
+// hashing; the buffer is allocated once and reused, so memory stays flat
+// whatever the file size.
+inline constexpr std::size_t kDigestBufferBytes = std::size_t{1} << 20;
+
 // DigestFile hashes the file |name| ("-": standard input) with |algorithm|,
 // reading through |buffer| (a scratch buffer of any non-zero size, reused
 // from call to call).

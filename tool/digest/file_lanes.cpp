@@ -14,7 +14,7 @@
 #include "digest/file_digest.h"
 #include "digest/open_file_count.h"
 #include "digest/read_ahead.h"
-#include "input/input.h"
+#include "input/file_reader.h"
 #include "system/descriptors.h"
 
 namespace brevimo_tool {
@@ -35,7 +35,7 @@ FileLanes::FileLanes(const DigestAlgorithm& algorithm, std::size_t max_open,
       open_files_(open_files) {
   // All memory up front: the worker thread then allocates nothing.
   // Left uninitialised: only the pages a file fills are ever touched.
-  for (Lane& lane : lanes_) lane.buffer.reset(new std::uint8_t[kChunkBytes]);
+  for (Lane& lane : lanes_) lane.buffer.reset(new std::uint8_t[kLaneBufferBytes]);
   queued_.reserve(lanes_.size());
 }
 
@@ -130,7 +130,7 @@ void FileLanes::Feed(std::size_t index, std::vector<FinishedFile>& finished) {
     size = chunk.size;
     last = chunk.last;
     error_number = chunk.error_number;
-  } else if (lane.reader.Read(lane.buffer.get(), kChunkBytes, size, error_number)) {
+  } else if (lane.reader.Read(lane.buffer.get(), kLaneBufferBytes, size, error_number)) {
     data = lane.buffer.get();
     last = lane.reader.at_end();
   }

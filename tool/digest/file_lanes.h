@@ -14,7 +14,7 @@
 #include "digest/file_digest.h"
 #include "digest/open_file_count.h"
 #include "digest/read_ahead.h"
-#include "input/input.h"
+#include "input/file_reader.h"
 
 namespace brevimo_tool {
 
@@ -30,11 +30,11 @@ struct FinishedFile {
 
 // FileLanes keeps up to lanes() files in flight, each on a lane of its
 // hasher, read a chunk at a time into a buffer of its lane: memory is
-// lanes() x kChunkBytes, whatever the files. A file hashed alone may be
+// lanes() x kLaneBufferBytes, whatever the files. A file hashed alone may be
 // read ahead by a second thread. One thread at a time.
 class FileLanes {
  public:
-  static constexpr std::size_t kChunkBytes = std::size_t{128} << 10;
+  static constexpr std::size_t kLaneBufferBytes = std::size_t{128} << 10;
 
   // At most |max_open| files (at least 1) are open at once; |open_files|
   // counts them with those of the other workers. Throws std::bad_alloc
@@ -72,7 +72,7 @@ class FileLanes {
   struct Lane {
     const std::string* name = nullptr;
     FileReader reader;
-    std::unique_ptr<std::uint8_t[]> buffer;  // kChunkBytes
+    std::unique_ptr<std::uint8_t[]> buffer;  // kLaneBufferBytes
     std::uint64_t tag = 0;
     std::size_t chunks = 0;  // fed so far
     bool busy = false;

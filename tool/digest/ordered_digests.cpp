@@ -19,7 +19,6 @@
 #include "digest/file_lanes.h"
 #include "digest/open_file_count.h"
 #include "digest/read_ahead.h"
-#include "input/input.h"
 #include "system/descriptors.h"
 
 namespace brevimo_tool {
@@ -150,7 +149,7 @@ FileDigest OrderedDigests::DigestHere(const std::string& name) {
   } else {
     FlushOutput();
   }
-  if (buffer_.empty()) buffer_.resize(kChunkBytes);
+  if (buffer_.empty()) buffer_.resize(kDigestBufferBytes);
   if (jobs_ > 1 && !ahead_) {
     try {
       ahead_ = std::make_unique<ReadAhead>();

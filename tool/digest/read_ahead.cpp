@@ -1,5 +1,6 @@
 // Reading ahead on a second thread.
 #include "digest/read_ahead.h"
+#include "input/file_reader.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-
-#include "input/input.h"
 
 namespace brevimo_tool {
 
@@ -29,7 +28,7 @@ bool ReadAhead::Begin(FileReader& reader) {
   if (!thread_.joinable()) {
     // Without memory or a thread the caller reads the file itself.
     try {
-      storage_.reset(new std::uint8_t[kChunks * kChunkBytes]);
+      storage_.reset(new std::uint8_t[kChunks * kRingChunkBytes]);
       thread_ = std::thread(&ReadAhead::Read, this);
     } catch (const std::exception&) {
       return false;
@@ -57,7 +56,7 @@ ReadAhead::Chunk ReadAhead::Next() {
   ++taken_;
   holding_ = true;
   const Slot& slot = slots_[index];
-  return Chunk{storage_.get() + index * kChunkBytes, slot.size, slot.last, slot.error_number};
+  return Chunk{storage_.get() + index * kRingChunkBytes, slot.size, slot.last, slot.error_number};
 }
 
 void ReadAhead::Cancel() {
@@ -96,8 +95,8 @@ void ReadAhead::Read() {
     reading_ = true;
     lock.unlock();
     Slot slot;
-    const bool read = reader_.Read(storage_.get() + index * kChunkBytes, kChunkBytes, slot.size,
-                                   slot.error_number);
+    const bool read = reader_.Read(storage_.get() + index * kRingChunkBytes, kRingChunkBytes,
+                                   slot.size, slot.error_number);
     slot.last = read && reader_.at_end();
     lock.lock();
     reading_ = false;

@@ -10,17 +10,18 @@
 #include <mutex>
 #include <thread>
 
-#include "input/input.h"
+#include "input/file_reader.h"
 
 namespace brevimo_tool {
 
 // ReadAhead reads one file at a time into a small ring of chunks on a
 // thread of its own, started the first time it is needed; the caller takes
-// the chunks in order. Memory: kChunks x kChunkBytes, whatever the file.
+// the chunks in order. Memory: kChunks x kRingChunkBytes, whatever the file.
 // One caller at a time.
 class ReadAhead {
  public:
-  static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+  // The ring: kChunks chunks of kRingChunkBytes, each filled by one read.
+  static constexpr std::size_t kRingChunkBytes = std::size_t{256} << 10;
   static constexpr std::size_t kChunks = 8;
 
   // Chunk is a piece of the file: |size| bytes at |data|, valid until the
@@ -69,7 +70,7 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable space_;            // the thread waits for free chunks
   std::condition_variable data_;             // the caller waits for a chunk, or a read
-  std::unique_ptr<std::uint8_t[]> storage_;  // kChunks x kChunkBytes
+  std::unique_ptr<std::uint8_t[]> storage_;  // kChunks x kRingChunkBytes
   Slot slots_[kChunks];
   // Chunks are counted from the start of the file: [taken_, filled_) wait
   // in the ring for the caller, who holds taken_ - 1 when holding_.

@@ -1,10 +1,9 @@
 // Reading a --key-file.
 #include "input/key_file.h"
+#include "input/whole_file.h"
 
 #include <optional>
 #include <string>
-
-#include "input/input.h"
 
 namespace brevimo_tool {
 

@@ -11,7 +11,7 @@ namespace brevimo_tool {
 // ReadKeyFile returns the key in the file |name| ("-": standard input): its
 // bytes exactly as stored, a line end at the end included, at most 64 KiB.
 // Fails, with |error| set to "<name>: <reason>", when the file cannot be
-// read, is too long, or is empty. The caller wipes the key (wipe.h).
+// read, is too long, or is empty. The caller wipes the key (input/wipe.h).
 std::optional<std::string> ReadKeyFile(const std::string& name, std::string& error);
 
 // EndsWithLineEnd tells whether a key read by ReadKeyFile ends in "\n":

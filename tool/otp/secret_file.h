@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "files/file_group.h"
-#include "system/platform.h"
+#include "system/broken_pipe.h"
 
 namespace brevimo_tool {
 

@@ -21,7 +21,7 @@
 #include "digest/open_file_count.h"
 #include "digest/ordered_digests.h"
 #include "digest/read_ahead.h"
-#include "input/input.h"
+#include "input/file_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,7 +37,7 @@ using brevimo_tool::ReadAhead;
 
 // Larger than the ring of ReadAhead, so that its thread waits for room, and
 // than several chunks of FileLanes: a file read over many steps.
-constexpr std::size_t kLargeBytes = (ReadAhead::kChunks + 3) * ReadAhead::kChunkBytes + 4321;
+constexpr std::size_t kLargeBytes = (ReadAhead::kChunks + 3) * ReadAhead::kRingChunkBytes + 4321;
 
 const std::uint8_t kKey[] = {'p', 'i', 'p', 'e', 'l', 'i', 'n', 'e', ' ', 'k', 'e', 'y'};
 
@@ -50,7 +50,7 @@ class DigestPipelineTest : public ::testing::Test {
     large_ = Write("large", kLargeBytes, 1);
     other_large_ = Write("other-large", kLargeBytes - 1000, 2);
     small_ = Write("small", 100, 3);
-    chunk_ = Write("one-chunk", FileLanes::kChunkBytes, 4);
+    chunk_ = Write("one-chunk", FileLanes::kLaneBufferBytes, 4);
     empty_ = Write("empty", 0, 5);
     folder_ = dir_.File("folder");
     ASSERT_TRUE(std::filesystem::create_directory(folder_));
@@ -186,7 +186,7 @@ TEST_F(DigestPipelineTest, OrderedDigestsHoldABoundedWindow) {
 TEST_F(DigestPipelineTest, OrderedDigestsReadAFifoInItsTurn) {
   const std::string fifo = dir_.File("fifo");
   ASSERT_TRUE(brevimo_test::MakeFifo(fifo));
-  const std::string fed(3 * FileLanes::kChunkBytes + 17, 'f');
+  const std::string fed(3 * FileLanes::kLaneBufferBytes + 17, 'f');
   contents_[fifo] = fed;
   const std::vector<std::string> names = {small_, large_, fifo, missing_, small_};
   const DigestAlgorithm sha256 = DigestAlgorithm::Sha256();
@@ -252,10 +252,10 @@ std::string ReadThrough(ReadAhead& ahead, const std::string& path) {
   for (;;) {
     const ReadAhead::Chunk chunk = ahead.Next();
     EXPECT_EQ(chunk.error_number, 0) << path;
-    EXPECT_LE(chunk.size, ReadAhead::kChunkBytes);
+    EXPECT_LE(chunk.size, ReadAhead::kRingChunkBytes);
     bytes.append(reinterpret_cast<const char*>(chunk.data), chunk.size);
     if (chunk.last || chunk.error_number != 0) return bytes;
-    EXPECT_EQ(chunk.size, ReadAhead::kChunkBytes) << "a short chunk before the last";
+    EXPECT_EQ(chunk.size, ReadAhead::kRingChunkBytes) << "a short chunk before the last";
   }
 }
 
@@ -265,7 +265,7 @@ void BeginAndTakeOne(ReadAhead& ahead, const std::string& path) {
   int error_number = 0;
   ASSERT_TRUE(reader.Open(path, error_number)) << path;
   ASSERT_TRUE(ahead.Begin(reader));
-  EXPECT_EQ(ahead.Next().size, ReadAhead::kChunkBytes);
+  EXPECT_EQ(ahead.Next().size, ReadAhead::kRingChunkBytes);
 }
 
 TEST_F(DigestPipelineTest, ReadAheadGivesEachFileWholeAndStopsWhenTold) {
