@@ -44,10 +44,8 @@ class TableOf {
  public:
   constexpr TableOf() noexcept = default;
   template <std::size_t kSize>
-  constexpr TableOf(const Row (&rows)[kSize]) noexcept  // NOLINT: a table is its view
-      : begin_(rows), size_(kSize) {}
-  TableOf(const std::vector<Row>& rows) noexcept  // NOLINT: a table is its view
-      : begin_(rows.data()), size_(rows.size()) {}
+  constexpr TableOf(const Row (&rows)[kSize]) noexcept : begin_(rows), size_(kSize) {}
+  TableOf(const std::vector<Row>& rows) noexcept : begin_(rows.data()), size_(rows.size()) {}
 
   constexpr const Row* begin() const { return begin_; }
   constexpr const Row* end() const { return begin_ + size_; }

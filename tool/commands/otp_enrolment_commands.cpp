@@ -262,15 +262,24 @@ bool ReadLabel(const Options& options, std::string& issuer, std::string& account
   return true;
 }
 
+// ReadKeyUriOptions reads what 'new' and 'show' put in the key URI beside
+// the secret: the code's shape and the label. False, with |error| set, on
+// a bad value.
+bool ReadKeyUriOptions(const Options& options, otp::KeyUriOptions& uri_options,
+                       std::string& error) {
+  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
+  if (!shape || !ReadLabel(options, uri_options.issuer, uri_options.account, error)) return false;
+  uri_options.algorithm = shape->algorithm;
+  uri_options.digits = shape->digits;
+  uri_options.period = shape->period;
+  return true;
+}
+
 ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!options.operands().empty()) return RefuseOperands(name, options);
   std::string error;
-  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
-  if (!shape) return UsageError(name, error);
   otp::KeyUriOptions uri_options;
-  if (!ReadLabel(options, uri_options.issuer, uri_options.account, error)) {
-    return UsageError(name, error);
-  }
+  if (!ReadKeyUriOptions(options, uri_options, error)) return UsageError(name, error);
   const std::string* secret_file = options.Value("secret-file");
   const std::string* png_file = options.Value("png");
   const bool png_to_output = png_file != nullptr && *png_file == "-";
@@ -288,9 +297,6 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
     return ExitStatus::kBadInput;
   }
 
-  uri_options.algorithm = shape->algorithm;
-  uri_options.digits = shape->digits;
-  uri_options.period = shape->period;
   uri_options.secret = otp::generate_secret();
   const WipeOnExit wipe_secret(uri_options.secret);
   if (uri_options.secret.empty()) {
@@ -322,15 +328,8 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
     return RefuseOperands(name, options, " (the secret is read from --secret-file)");
   }
   std::string error;
-  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
-  if (!shape) return UsageError(name, error);
   otp::KeyUriOptions uri_options;
-  if (!ReadLabel(options, uri_options.issuer, uri_options.account, error)) {
-    return UsageError(name, error);
-  }
-  uri_options.algorithm = shape->algorithm;
-  uri_options.digits = shape->digits;
-  uri_options.period = shape->period;
+  if (!ReadKeyUriOptions(options, uri_options, error)) return UsageError(name, error);
   if (options.Has("hotp") != options.Has("counter")) {
     return UsageError(
         name, options.Has("hotp") ? "--hotp needs --counter N" : "--counter goes with --hotp");

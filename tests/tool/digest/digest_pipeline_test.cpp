@@ -59,7 +59,7 @@ class DigestPipelineTest : public ::testing::Test {
 
   // Write makes the file |name| of |size| bytes, a pattern that |seed|
   // varies, and returns its path.
-  std::string Write(const std::string& name, std::size_t size, int seed) {
+  std::string Write(const std::string& name, std::size_t size, std::size_t seed) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed * 13) % 251);
     const std::string path = dir_.File(name);
@@ -119,7 +119,7 @@ TEST_F(DigestPipelineTest, OrderedDigestsGiveResultsInTheOrderAddedWhateverFails
   for (const bool keyed : {false, true}) {
     const DigestAlgorithm algorithm =
         keyed ? DigestAlgorithm::HmacSha256(key.data(), key.size()) : DigestAlgorithm::Sha256();
-    for (const std::size_t jobs : {1, 2, 3, 16}) {
+    for (const std::size_t jobs : {1u, 2u, 3u, 16u}) {
       SCOPED_TRACE(std::to_string(jobs) + " jobs" + (keyed ? ", keyed" : ""));
       OrderedDigests digests(algorithm, jobs);
       const std::vector<FileDigest> results = TakeAll(digests, names);
@@ -143,7 +143,7 @@ TEST_F(DigestPipelineTest, OrderedDigestsHoldABoundedWindow) {
     ExpectResult(digests.Take(), small_, {});
     EXPECT_FALSE(digests.Full());
   }
-  for (const std::size_t jobs : {2, 5}) {
+  for (const std::size_t jobs : {2u, 5u}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     OrderedDigests digests(sha256, jobs);
     // Files are taken in only once the window is full: it holds more than
@@ -190,7 +190,7 @@ TEST_F(DigestPipelineTest, OrderedDigestsReadAFifoInItsTurn) {
   contents_[fifo] = fed;
   const std::vector<std::string> names = {small_, large_, fifo, missing_, small_};
   const DigestAlgorithm sha256 = DigestAlgorithm::Sha256();
-  for (const std::size_t jobs : {1, 4}) {
+  for (const std::size_t jobs : {1u, 4u}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     // The writer's open waits for the reader's.
     std::thread writer([&fifo, &fed] { EXPECT_TRUE(brevimo_test::WriteFile(fifo, fed)); });
@@ -209,7 +209,7 @@ TEST_F(DigestPipelineTest, FileLanesFinishEveryFileUnderItsTag) {
   std::size_t opened = 0;  // the files a lane reads: regular, with bytes in them
   for (const std::string& name : names) opened += contents_.count(name) && name != empty_ ? 1 : 0;
   const DigestAlgorithm sha256 = DigestAlgorithm::Sha256();
-  for (const std::size_t max_open : {1, 2, 64}) {
+  for (const std::size_t max_open : {1u, 2u, 64u}) {
     SCOPED_TRACE("at most " + std::to_string(max_open) + " open");
     OpenFileCount open_files;
     FileLanes lanes(sha256, max_open, open_files);
