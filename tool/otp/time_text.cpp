@@ -37,14 +37,12 @@ std::int64_t DaysInMonth(std::int64_t year, std::int64_t month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Digits reads |count| decimal digits at |position| of |text|.
+// Digits reads the |count| decimal digits at |position| of |text|.
 std::optional<std::int64_t> Digits(std::string_view text, std::size_t position, std::size_t count) {
-  std::int64_t value = 0;
-  for (std::size_t i = position; i < position + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
+  const std::optional<std::uint64_t> value =
+      ParseInteger<std::uint64_t>(text.substr(position, count));
+  if (!value) return std::nullopt;
+  return static_cast<std::int64_t>(*value);  // four digits at most
 }
 
 // ParseDateTime reads "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DD HH:MM:SS".
