@@ -1,6 +1,7 @@
 // The opening every command shares: help, options, usage errors.
 #include "cli/command.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>

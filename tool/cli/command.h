@@ -2,8 +2,8 @@
 // help and what runs it, or, for a group ("brevimo otp"), its commands. One
 // opening serves them all: the help, the parsing of the options and the
 // usage errors; the command's own code starts with its options parsed.
-#ifndef BREVIMO_TOOL_CLI_COMMAND_H_
-#define BREVIMO_TOOL_CLI_COMMAND_H_
+#ifndef BREVIMO_TOOL_COMMAND_H_
+#define BREVIMO_TOOL_COMMAND_H_
 
 #include <cstddef>
 #include <string_view>
@@ -71,4 +71,4 @@ ExitStatus RefuseOperands(std::string_view name, const Options& options, std::st
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_CLI_COMMAND_H_
+#endif  // BREVIMO_TOOL_COMMAND_H_
