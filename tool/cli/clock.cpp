@@ -7,9 +7,9 @@
 namespace brevimo_tool {
 
 std::int64_t NowSeconds() {
-  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count());
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::int64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 }  // namespace brevimo_tool

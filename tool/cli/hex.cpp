@@ -14,12 +14,12 @@ namespace brevimo_tool {
 namespace {
 
 // DigitValue is the value of a hexadecimal digit of either case; -1 for
-// any other character.
+// any other character. Setting bit 5 turns 'A'-'F', and no other
+// character, into 'a'-'f'.
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  const int lower = c | 0x20;
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 }  // namespace

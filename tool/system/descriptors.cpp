@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
+
+#include "files/windows_text.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,26 +33,14 @@ bool StandardOutputClosed() { return standard_output_closed; }
 
 #if defined(_WIN32)
 
-namespace {
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-}  // namespace
+using brevimo_files::WidenUtf8;
 
 // The C runtime gives every program its three standard descriptors.
 void ReserveStandardDescriptors() {}
 
 std::FILE* OpenForReading(const std::string& utf8_name, int& error_number) {
   errno = 0;
-  std::FILE* file = _wfopen(Widen(utf8_name).c_str(), L"rbN");  // N: not inherited
+  std::FILE* file = _wfopen(WidenUtf8(utf8_name).c_str(), L"rbN");  // N: not inherited
   if (file == nullptr) error_number = errno != 0 ? errno : ENOENT;
   return file;
 }
@@ -66,7 +56,7 @@ FileKind KindOfFile(const std::string& utf8_name, int& error_number) {
   // The C runtime's reasons for a failed stat are not always those of a
   // failed open: the open tells.
   (void)error_number;
-  if (_wstat64(Widen(utf8_name).c_str(), &status) != 0) return FileKind::kUnknown;
+  if (_wstat64(WidenUtf8(utf8_name).c_str(), &status) != 0) return FileKind::kUnknown;
   if ((status.st_mode & _S_IFMT) != _S_IFREG) return FileKind::kOther;
   return status.st_size > 0 ? FileKind::kRegular : FileKind::kSizeless;
 }
