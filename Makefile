@@ -34,7 +34,7 @@ FUZZ_LONG_SECONDS ?= 3600
 FUZZ_LONG_JOBS ?= 2
 # The test programs make tsan runs: the tool's threads and the job manager.
 TSAN_TESTS := digest_jobs_test sha256sum_differential_test sha256sum_differential_conditions_test \
-	sha256_many_test
+	sha256_many_test digest_pipeline_test
 PREFIX ?= $(CURDIR)/install
 DEPS := ./scripts/install-deps
 

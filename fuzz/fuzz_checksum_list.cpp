@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "brevimo/crypto.h"
-#include "checksum_list.h"
+#include "digest/checksum_list.h"
+#include "digest/name_quoting.h"
 #include "fuzz_check.h"
-#include "name_quoting.h"
 
 using brevimo_tool::ChecksumEntry;
 using brevimo_tool::ChecksumListParser;

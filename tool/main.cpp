@@ -10,48 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
-#include "commands.h"
-#include "descriptors.h"
-#include "input.h"
-#include "output.h"
-#include "platform.h"
+#include "cli/command.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/error_text.h"
+#include "cli/output.h"
+#include "system/descriptors.h"
+#include "system/program_arguments.h"
+#include "system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {
-
-constexpr char kHelp[] = R"(usage: brevimo <command> [<args>]
-
-Commands:
-  sha256        print or check SHA-256 digests of files (sha256sum's options
-                and output; started as "sha256sum" it is this command)
-  hmac-sha256   print HMAC-SHA-256 digests of files under a key from a file
-  password      hash a password, or verify one against its stored hash
-  otp           enrol, import, compute and verify one-time codes
-  token         make and verify session tokens
-
-Options:
-  -h, --help    show this help; 'brevimo <command> --help' shows a command's
-  --version     print the version
-
-Exit status: 0 on success, 1 when a check or verification fails, 2 on a
-usage error or bad input; sha256 and hmac-sha256 exit as sha256sum does (1
-for any failure, 2 for a usage error). Secrets are read from files or
-standard input, never from the command line.
-)";
-
-ExitStatus Run(const Arguments& args) {
-  if (!args.empty() && args[0] == "--version") {
-    Print("brevimo " BREVIMO_VERSION "\n");
-    return ExitStatus::kSuccess;
-  }
-  static const std::vector<Command> kCommands = {
-      {"sha256", RunSha256},     {"hmac-sha256", RunHmacSha256},
-      {"password", RunPassword}, {"otp", RunOtp},
-      {"token", RunToken},
-  };
-  return Dispatch("brevimo", kHelp, kCommands, args);
-}
 
 // StartedAsSha256sum tells whether the program was started under the name
 // sha256sum (sha256sum.exe), through a link or copy so named, to stand in
@@ -70,11 +39,12 @@ bool StartedAsSha256sum(const char* program) {
 }
 
 // Finish flushes standard output; output that could not be written is a
-// failure whatever the command said. The digest commands report it as
-// sha256sum does, with status 1 like their other failures.
-int Finish(ExitStatus status, bool digest_command) {
+// failure whatever the command said. A command that exits as sha256sum
+// (the digest commands) reports it as sha256sum does, with status 1 like
+// its other failures.
+int Finish(ExitStatus status, const Command* command) {
   if (!FinishOutput()) {
-    if (digest_command) {
+    if (command != nullptr && command->exits_as_sha256sum) {
       // sha256sum gives a reason only when standard output was closed: the
       // reason its descriptor cannot be closed at the end.
       ReportError(StandardOutputClosed() ? "write error: " + ErrorText(EBADF) : "write error");
@@ -98,10 +68,13 @@ int main(int argc, char** argv) {
     const brevimo_tool::Arguments args = brevimo_tool::CommandLineArguments(argc, argv);
     if (argc > 0 && brevimo_tool::StartedAsSha256sum(argv[0])) {
       brevimo_tool::SetProgramName("sha256sum");
-      return brevimo_tool::Finish(brevimo_tool::RunSha256sum(args), true);
+      const brevimo_tool::Command& sha256 = brevimo_tool::kSha256Command;
+      return brevimo_tool::Finish(brevimo_tool::RunCommand(sha256, "sha256sum", args), &sha256);
     }
-    const bool digest_command = !args.empty() && (args[0] == "sha256" || args[0] == "hmac-sha256");
-    return brevimo_tool::Finish(brevimo_tool::Run(args), digest_command);
+    const brevimo_tool::Command& brevimo = brevimo_tool::kBrevimo;
+    const brevimo_tool::Command* command =
+        args.empty() ? nullptr : brevimo_tool::FindCommand(brevimo, args[0]);
+    return brevimo_tool::Finish(brevimo_tool::RunCommand(brevimo, brevimo.name, args), command);
   } catch (const std::bad_alloc&) {
     ReportError("out of memory");
   } catch (const std::exception& error) {

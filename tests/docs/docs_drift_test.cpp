@@ -1,9 +1,12 @@
 // Keeps the manual pages, the shell completions and the changelog in step
 // with the programs:
-// - every command, option (--name, -x) and setting that a help text of
+// - every command and option (--name, -x) that brevimo's tables of commands
+//   declare, and every command, option and setting that a help text of
 //   brevimo names (brevimo --help, brevimo <command> --help and
-//   brevimo <group> <command> --help) is in brevimo(1) and in both
+//   brevimo <group> <command> --help), is in brevimo(1) and in both
 //   completions;
+// - each help text offers the options its command's table declares, and
+//   names no other but its commands' (a group's help);
 // - every setting a program reads (getenv) is in its manual page;
 // - the newest release of CHANGELOG.md is the project's version, and every
 //   manual page in the tree names it at .Os, so that `man -l doc/man/...`
@@ -17,12 +20,15 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+#include "cli/commands.h"
 #include "support/test_support.h"
 
 namespace {
@@ -110,6 +116,59 @@ Names SubcommandsIn(const std::string& path, const std::string& help) {
   const std::regex usage(prefix + R"(([a-z][a-z0-9-]*)\b)");
   for (const std::string& command : Matches(help, usage)) commands.insert(command);
   return commands;
+}
+
+// DeclaredOption is an option as a table of commands declares it: its long
+// name ("--check") and its letter ("-c"), or "" for none.
+struct DeclaredOption {
+  std::string long_name;
+  std::string short_name;
+};
+
+// DeclaredCommand is a command of brevimo as its table declares it: its
+// path ("" for the program, "otp code" for a command of a group), its
+// options, and its commands when it is a group.
+struct DeclaredCommand {
+  std::vector<DeclaredOption> options;
+  std::vector<std::string> commands;
+};
+
+// DeclaredCommands returns every command of brevimo's tables, by path.
+std::map<std::string, DeclaredCommand> DeclaredCommands() {
+  std::map<std::string, DeclaredCommand> declared;
+  std::vector<const brevimo_tool::Command*> queue = {&brevimo_tool::kBrevimo};
+  while (!queue.empty()) {
+    const brevimo_tool::Command& command = *queue.back();
+    queue.pop_back();
+    const std::vector<std::string> words = Words(std::string(command.name));
+    std::string path;
+    for (std::size_t i = 1; i < words.size(); ++i) path += (i > 1 ? " " : "") + words[i];
+    DeclaredCommand& entry = declared[path];
+    for (const brevimo_tool::OptionRule& rule : command.options) {
+      if (rule.name.empty()) continue;  // a heading of the list
+      entry.options.push_back({"--" + std::string(rule.name),
+                               rule.short_name == '\0' ? "" : std::string{'-', rule.short_name}});
+    }
+    for (const brevimo_tool::Command* member : command.commands) {
+      entry.commands.push_back(Words(std::string(member->name)).back());
+      queue.push_back(member);
+    }
+  }
+  return declared;
+}
+
+// DeclaredNames returns the commands and options the tables declare, each
+// of them in every way it may be named.
+Names DeclaredNames() {
+  Names names;
+  for (const auto& [path, command] : DeclaredCommands()) {
+    for (const std::string& word : Words(path)) names.insert(word);
+    for (const DeclaredOption& option : command.options) {
+      names.insert(option.long_name);
+      if (!option.short_name.empty()) names.insert(option.short_name);
+    }
+  }
+  return names;
 }
 
 // CollectHelpTexts runs --help for the program, each of its commands, and
@@ -266,6 +325,10 @@ TEST(DocsDriftTest, BrevimoPageHasEveryCommandOptionAndSettingOfTheHelpTexts) {
       if (!NamedIn(page, setting)) missing.insert(setting);
     }
   }
+  for (const std::string& name : DeclaredNames()) {
+    const bool option = name[0] == '-';
+    if (option ? page_options.count(name) == 0 : !NamedIn(page, name)) missing.insert(name);
+  }
   ExpectComplete("brevimo.1", missing);
 }
 
@@ -282,9 +345,49 @@ TEST(DocsDriftTest, CompletionsHaveEveryCommandAndOptionOfTheHelpTexts) {
         if (!NamedIn(script, option)) missing.insert(option);
       }
     }
+    for (const std::string& name : DeclaredNames()) {
+      if (!NamedIn(script, name)) missing.insert(name);
+    }
     SCOPED_TRACE(completion);
     ExpectComplete(completion, missing);
   }
+}
+
+// The help texts are those of the commands the tables declare, and each
+// offers the options of its table, by either name, and no option that its
+// table (or, for a group, a table of its commands) does not declare.
+TEST(DocsDriftTest, HelpTextsOfferTheOptionsTheirTablesDeclare) {
+  const std::map<std::string, DeclaredCommand> declared = DeclaredCommands();
+  Names helped;
+  for (const HelpText& help : CollectHelpTexts()) {
+    SCOPED_TRACE("brevimo " + help.path + " --help");
+    helped.insert(help.path);
+    const auto command = declared.find(help.path);
+    ASSERT_NE(command, declared.end()) << "a help text of a command no table declares";
+    const Names offered = HelpOptionsIn(help.text);
+    Names allowed = {"--help", "-h"};
+    std::vector<DeclaredOption> options = command->second.options;
+    for (const std::string& member : command->second.commands) {
+      const std::string member_path = help.path.empty() ? member : help.path + " " + member;
+      const std::vector<DeclaredOption>& more = declared.at(member_path).options;
+      options.insert(options.end(), more.begin(), more.end());
+    }
+    for (const DeclaredOption& option : options) {
+      allowed.insert(option.long_name);
+      if (!option.short_name.empty()) allowed.insert(option.short_name);
+    }
+    for (const DeclaredOption& option : command->second.options) {
+      EXPECT_TRUE(offered.count(option.long_name) + offered.count(option.short_name) > 0)
+          << "the help does not offer " << option.long_name;
+    }
+    for (const std::string& option : offered) {
+      EXPECT_EQ(allowed.count(option), 1u)
+          << "the help offers " << option << ", which no table declares";
+    }
+  }
+  Names tables;
+  for (const auto& entry : declared) tables.insert(entry.first);
+  EXPECT_EQ(Join(helped), Join(tables)) << "the commands of the help texts and of the tables";
 }
 
 // Each page names every setting its program reads: veltaro_desktop runs the

@@ -1,0 +1,72 @@
+// The tool's option parser: the GNU conventions every command gets.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+
+namespace {
+
+using brevimo_tool::Arguments;
+using brevimo_tool::OptionRule;
+using brevimo_tool::Options;
+
+const std::vector<OptionRule> kRules = {
+    {"check", false, 'c'}, {"warn", false, 'w'}, {"status"}, {"strict"},
+    {"digits", true, 'n'}, {"key-file", true},
+};
+
+// Described lists the options given (with their values) and the operands.
+std::string Described(const Options& options) {
+  std::string text;
+  for (const OptionRule& rule : kRules) {
+    const std::string* value = options.Value(rule.name);
+    if (value == nullptr) continue;
+    text += std::string(rule.name) + (rule.takes_value ? "=" + *value : "") + " ";
+  }
+  text += "|";
+  for (const std::string& operand : options.operands()) text += " " + operand;
+  return text;
+}
+
+TEST(CommandLineTest, ParsesTheGnuWay) {
+  static const struct {
+    Arguments args;
+    const char* parsed;  // or the error
+  } kCases[] = {
+      {{"-c", "a", "-w"}, "check warn | a"},
+      {{"-cw", "a"}, "check warn | a"},
+      {{"--che", "--stat", "--str"}, "check status strict |"},
+      {{"-n5"}, "digits=5 |"},
+      {{"-cn", "5", "a"}, "check digits=5 | a"},
+      {{"--digits=5"}, "digits=5 |"},
+      {{"--dig", "-5"}, "digits=-5 |"},
+      {{"--key-file="}, "key-file= |"},
+      {{"--digits=1", "-n2", "-c", "-c"}, "check digits=2 |"},
+      {{"a", "--", "-c", "-", "--"}, "| a -c - --"},
+      {{"-", ""}, "| - "},
+      {{"--s"}, "option '--s' is ambiguous; possibilities: '--status' '--strict'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-cx"}, "unknown option '-x'"},
+      {{"--check=yes"}, "option '--check' takes no value"},
+      {{"--digits"}, "option '--digits' needs a value"},
+      {{"-cn"}, "option '--digits' needs a value"},
+  };
+  for (const auto& c : kCases) {
+    std::string error;
+    const std::optional<Options> options = brevimo_tool::ParseOptions(c.args, kRules, error);
+    EXPECT_EQ(options ? Described(*options) : error, c.parsed) << c.args.front();
+  }
+
+  std::string error;
+  const std::optional<Options> options =
+      brevimo_tool::ParseOptions({"-w", "--status", "-c", "--warn"}, kRules, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->LastOf({"status", "warn"}), "warn");
+  EXPECT_EQ(options->LastOf({"strict", "status"}), "status");
+  EXPECT_EQ(options->LastOf({"strict"}), "");
+}
+
+}  // namespace

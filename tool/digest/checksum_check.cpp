@@ -1,0 +1,267 @@
+// Checking the files named in checksum lists.
+#include "digest/checksum_check.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "brevimo/secure_auth_engine.h"
+#include "cli/error_text.h"
+#include "cli/output.h"
+#include "digest/checksum_list.h"
+#include "digest/file_digest.h"
+#include "digest/name_quoting.h"
+#include "digest/ordered_digests.h"
+#include "input/line_reader.h"
+#include "system/descriptors.h"
+
+namespace brevimo_tool {
+namespace {
+
+// Counted returns "1 <one>" or "<count> <many>".
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+bool SameDigest(const brevimo::crypto::Sha256Digest& a, const brevimo::crypto::Sha256Digest& b) {
+  return brevimo::SecureAuthEngine::constant_time_compare(std::string(a.begin(), a.end()),
+                                                          std::string(b.begin(), b.end()));
+}
+
+// ListReport reports the lines and results of one list in the list's order
+// and counts them for its summary.
+class ListReport {
+ public:
+  ListReport(const CheckOptions& options, std::string_view tag, std::string quoted_list)
+      : options_(options), tag_(tag), list_(std::move(quoted_list)) {}
+
+  void Improper(std::size_t line_number) {
+    ++improper_;
+    if (options_.verbosity == CheckVerbosity::kWarn) {
+      ReportError(list_ + ": " + std::to_string(line_number) + ": improperly formatted " +
+                  std::string(tag_) + " checksum line");
+    }
+  }
+
+  // Result reports the result of one entry. |text| is scratch space, kept
+  // from line to line so that a line costs no allocation.
+  void Result(const ChecksumEntry& entry, const FileDigest& result, std::string& text) {
+    ++entries_;
+    if (!result.ok()) {
+      if (options_.ignore_missing && result.error_number == ENOENT) return;
+      ++unreadable_;
+      text.clear();
+      AppendQuotedName(text, entry.name);
+      text += ": ";
+      text += ErrorText(result.error_number);
+      ReportError(text);
+      if (options_.verbosity != CheckVerbosity::kStatus) {
+        PrintResult(entry.name, ": FAILED open or read\n", text);
+      }
+      return;
+    }
+    if (SameDigest(result.digest, entry.digest)) {
+      ++matched_;
+      const bool quiet = options_.verbosity == CheckVerbosity::kStatus ||
+                         options_.verbosity == CheckVerbosity::kQuiet;
+      if (!quiet) PrintResult(entry.name, ": OK\n", text);
+    } else {
+      ++mismatched_;
+      if (options_.verbosity != CheckVerbosity::kStatus) {
+        PrintResult(entry.name, ": FAILED\n", text);
+      }
+    }
+  }
+
+  // Finish reports the summary of the whole list; false when it failed.
+  bool Finish() const {
+    if (entries_ == 0) {
+      ReportError(list_ + ": no properly formatted checksum lines found");
+      return false;
+    }
+    const bool none_verified = options_.ignore_missing && matched_ == 0;
+    if (options_.verbosity != CheckVerbosity::kStatus) {
+      if (improper_ > 0) {
+        ReportError("WARNING: " + Counted(improper_, "line is", "lines are") +
+                    " improperly formatted");
+      }
+      if (unreadable_ > 0) {
+        ReportError("WARNING: " + Counted(unreadable_, "listed file", "listed files") +
+                    " could not be read");
+      }
+      if (mismatched_ > 0) {
+        ReportError("WARNING: " + Counted(mismatched_, "computed checksum", "computed checksums") +
+                    " did NOT match");
+      }
+      if (none_verified) ReportError(list_ + ": no file was verified");
+    }
+    return mismatched_ == 0 && unreadable_ == 0 && !(options_.strict && improper_ > 0) &&
+           !none_verified;
+  }
+
+ private:
+  static void PrintResult(std::string_view name, std::string_view verdict, std::string& text) {
+    text.clear();
+    AppendCheckedName(text, name);
+    text += verdict;
+    Print(text);
+  }
+
+  const CheckOptions& options_;
+  std::string_view tag_;
+  std::string list_;  // quoted for messages
+  std::size_t improper_ = 0;
+  std::size_t entries_ = 0;  // properly formatted lines
+  std::size_t matched_ = 0;
+  std::size_t mismatched_ = 0;
+  std::size_t unreadable_ = 0;
+};
+
+// Pending is a line of a list, or a list's end, waiting for its turn to be
+// reported: the files of the lists are hashed ahead, several at once, and
+// everything is reported in the order of the lists.
+struct Pending {
+  enum class Kind {
+    kImproper,  // an improperly formatted line
+    kEntry,     // a file to check, added to the digests
+    kEnd,       // the end of a list: its summary, or why it failed
+  };
+  Kind kind = Kind::kEnd;
+  std::shared_ptr<ListReport> report;
+  std::size_t line_number = 0;
+  ChecksumEntry entry;
+  std::string failure;  // kEnd: the list could not be opened or read
+};
+
+// ListChecker checks lists in order and reports them in that order.
+class ListChecker {
+ public:
+  ListChecker(const DigestAlgorithm& algorithm, const CheckOptions& options, std::size_t jobs)
+      : algorithm_(algorithm), options_(options), digests_(algorithm, jobs) {}
+
+  // Check reads the list |list| line by line; its files are hashed ahead.
+  void Check(const std::string& list) {
+    const bool from_standard_input = list == "-";
+    const std::string quoted = QuoteName(from_standard_input ? "standard input" : list);
+    // Files listed earlier may be standard input: they are read first. So
+    // is all of them before a list whose open or reads may block (standard
+    // input, a FIFO), and their results written out: whoever feeds the
+    // list may wait for them.
+    int kind_error = 0;
+    if (from_standard_input || KindOfFile(list, kind_error) == FileKind::kOther) {
+      Drain(true);
+      FlushOutput();
+    }
+    read_standard_input_ = read_standard_input_ || from_standard_input;
+    auto report = std::make_shared<ListReport>(options_, algorithm_.tag(), quoted);
+    LineReader reader;
+    int error_number = 0;
+    if (!reader.Open(list, error_number)) {
+      Push(End(report, quoted + ": " + ErrorText(error_number)));
+      return;
+    }
+    // A listed "-" is standard input, unless that is the list itself (or a
+    // key): then the line is improper, as it cannot be checked.
+    const bool standard_input_taken = from_standard_input || options_.standard_input_taken;
+    ChecksumListParser parser(algorithm_.tag());
+    std::string line;
+    Pending pending;
+    while (reader.Next(line)) {
+      ++pending.line_number;
+      const ListLine kind = parser.Parse(line, pending.entry);
+      if (kind == ListLine::kSkipped) continue;
+      const bool improper =
+          kind == ListLine::kImproper || (standard_input_taken && pending.entry.name == "-");
+      pending.kind = improper ? Pending::Kind::kImproper : Pending::Kind::kEntry;
+      pending.report = report;
+      Push(pending);
+    }
+    Push(End(report, reader.failed() ? quoted + ": read error" : ""));
+  }
+
+  // Finish reports what is left; false when anything failed.
+  bool Finish() {
+    Drain(true);
+    if (read_standard_input_) {
+      const std::string error = ClosedStandardInputError();
+      if (!error.empty()) {
+        ReportError(error);
+        passed_ = false;
+      }
+    }
+    return passed_;
+  }
+
+ private:
+  // Beyond this many lines waiting behind a file still hashed, the reading
+  // of the list waits too.
+  static constexpr std::size_t kMaxPending = 4096;
+
+  static Pending End(std::shared_ptr<ListReport> report, std::string failure) {
+    Pending pending;
+    pending.kind = Pending::Kind::kEnd;
+    pending.report = std::move(report);
+    pending.failure = std::move(failure);
+    return pending;
+  }
+
+  void Push(const Pending& pending) {
+    pending_.push_back(pending);
+    // A deque's elements stay where they are while others come and go.
+    if (pending.kind == Pending::Kind::kEntry) digests_.Add(pending_.back().entry.name);
+    Drain(false);
+  }
+
+  // Drain reports the pending lines in order while they are ready: all of
+  // them, or up to a file still hashed while there is room to wait.
+  void Drain(bool all) {
+    while (!pending_.empty()) {
+      Pending& front = pending_.front();
+      if (front.kind == Pending::Kind::kEntry && !all && !digests_.Full() && !digests_.Ready() &&
+          pending_.size() < kMaxPending) {
+        return;
+      }
+      switch (front.kind) {
+        case Pending::Kind::kImproper:
+          front.report->Improper(front.line_number);
+          break;
+        case Pending::Kind::kEntry:
+          read_standard_input_ = read_standard_input_ || front.entry.name == "-";
+          front.report->Result(front.entry, digests_.Take(), text_);
+          break;
+        case Pending::Kind::kEnd:
+          if (!front.failure.empty()) {
+            ReportError(front.failure);
+            passed_ = false;
+          } else if (!front.report->Finish()) {
+            passed_ = false;
+          }
+          break;
+      }
+      pending_.pop_front();
+    }
+  }
+
+  const DigestAlgorithm& algorithm_;
+  const CheckOptions& options_;
+  OrderedDigests digests_;
+  std::deque<Pending> pending_;
+  std::string text_;  // each result's line, or message
+  bool passed_ = true;
+  bool read_standard_input_ = false;
+};
+
+}  // namespace
+
+ExitStatus CheckLists(const Arguments& lists, const DigestAlgorithm& algorithm,
+                      const CheckOptions& options, std::size_t jobs) {
+  ListChecker checker(algorithm, options, jobs);
+  for (const std::string& list : lists) checker.Check(list);
+  return checker.Finish() ? ExitStatus::kSuccess : ExitStatus::kCheckFailed;
+}
+
+}  // namespace brevimo_tool

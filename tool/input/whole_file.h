@@ -1,0 +1,29 @@
+// Small files read whole: keys and secrets.
+#ifndef BREVIMO_TOOL_WHOLE_FILE_H_
+#define BREVIMO_TOOL_WHOLE_FILE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace brevimo_tool {
+
+// Secrets, keys and lines are small; anything larger is a mistake (a wrong
+// file), refused before it fills memory.
+inline constexpr std::size_t kSecretFileLimit = std::size_t{64} << 10;
+
+// ReadWholeFile returns the bytes of |name| ("-": standard input). Fails,
+// with |error| set to "<name>: <reason>", when the file cannot be read or
+// holds more than |limit| bytes. With a limit of at most kSecretFileLimit
+// the file is taken for a secret: the caller wipes the result when done
+// with it (input/wipe.h), and no other copy is left.
+std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
+                                         std::string& error);
+
+// ReadSecretFile returns a secret file's text with one trailing line end
+// ("\n" or "\r\n") removed. Fails like ReadWholeFile, and on an empty secret.
+std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error);
+
+}  // namespace brevimo_tool
+
+#endif  // BREVIMO_TOOL_WHOLE_FILE_H_

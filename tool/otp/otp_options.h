@@ -1,0 +1,58 @@
+// The options that describe one-time codes, shared by 'brevimo otp new',
+// 'show', 'code' and 'verify': digits, hash, period and HOTP counter, and
+// the shortest secret taken.
+#ifndef BREVIMO_TOOL_OTP_OPTIONS_H_
+#define BREVIMO_TOOL_OTP_OPTIONS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brevimo/otp.h"
+#include "cli/command_line.h"
+
+namespace brevimo_tool {
+
+// The rows of the options that several commands describe alike.
+inline constexpr OptionRule kDigitsOption{"digits", true, '\0', "D",
+                                          "digits per code, 6 to 8 (default 6)"};
+inline constexpr OptionRule kAlgorithmOption{"algorithm", true, '\0', "A",
+                                             "HMAC hash, sha1, sha256 or sha512 (default sha1)"};
+
+inline constexpr std::int64_t kDefaultDigits = 6;
+inline constexpr std::int64_t kDefaultPeriod = 30;
+
+// A secret shorter than 80 bits is too weak to enrol; RFC 4226, section 4
+// (R6), asks for 128 bits, but 80-bit secrets are common in the field, so
+// from 80 to 127 bits it is taken with a warning.
+inline constexpr std::size_t kMinSecretBytes = 10;
+inline constexpr std::size_t kAdvisedSecretBytes = 16;
+
+// CodeShape is what makes a code from a secret and a counter.
+struct CodeShape {
+  int digits = static_cast<int>(kDefaultDigits);
+  brevimo::otp::OtpAlgorithm algorithm = brevimo::otp::OtpAlgorithm::kSha1;
+  std::int64_t period = kDefaultPeriod;
+};
+
+// ReadCodeShape reads --digits (6 to 8), --algorithm (sha1, sha256 or
+// sha512, any case) and --period (1 to |max_period| seconds). On a bad
+// value it sets |error| to a message naming the option and returns nothing.
+std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_period,
+                                       std::string& error);
+
+// ReadCounter reads the HOTP counter given as the option --counter, 0 to
+// 2^64 - 1. On a bad value it sets |error| to a message naming the option
+// and returns nothing.
+std::optional<std::uint64_t> ReadCounter(const std::string& text, std::string& error);
+
+// CheckSecretLength judges a secret of |bytes| bytes from |source| (a file
+// name, or "the URI"): false, with |error| set, under kMinSecretBytes; a
+// warning on standard error under kAdvisedSecretBytes.
+bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error);
+
+}  // namespace brevimo_tool
+
+#endif  // BREVIMO_TOOL_OTP_OPTIONS_H_
