@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/integer_text.h"
+#include "common/integer_text.h"
 
 namespace brevimo_tool {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "cli/clock.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "common/clock.h"
 #include "input/key_file.h"
 #include "input/prompted_line.h"
 #include "input/wipe.h"

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "brevimo/secure_auth_engine.h"
-#include "cli/error_text.h"
 #include "cli/output.h"
+#include "common/error_text.h"
 #include "digest/checksum_list.h"
 #include "digest/file_digest.h"
 #include "digest/name_quoting.h"

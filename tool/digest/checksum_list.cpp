@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "brevimo/crypto.h"
-#include "cli/hex.h"
+#include "common/hex.h"
 
 namespace brevimo_tool {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/error_text.h"
+#include "common/error_text.h"
 #include "input/whole_file.h"
 #include "input/wipe.h"
 #include "system/hidden_input.h"

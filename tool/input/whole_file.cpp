@@ -8,7 +8,7 @@
 #include <string>
 
 #include "brevimo/crypto.h"
-#include "cli/error_text.h"
+#include "common/error_text.h"
 #include "input/input_stream.h"
 #include "input/wipe.h"
 

@@ -10,8 +10,8 @@
 
 #include "brevimo/otp.h"
 #include "cli/command_line.h"
-#include "cli/integer_text.h"
 #include "cli/output.h"
+#include "common/integer_text.h"
 
 namespace brevimo_tool {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/integer_text.h"
+#include "common/integer_text.h"
 
 namespace brevimo_tool {
 namespace {

@@ -1,5 +1,5 @@
 // The tool's hexadecimal codec.
-#include "cli/hex.h"
+#include "common/hex.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reading whole decimal numbers.
-#include "cli/integer_text.h"
+#include "common/integer_text.h"
 
 #include <cstdint>
 #include <limits>

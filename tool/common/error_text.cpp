@@ -1,5 +1,5 @@
 // The texts of the system's errors.
-#include "cli/error_text.h"
+#include "common/error_text.h"
 
 #include <cerrno>
 #include <string>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/integer_text.h"
+#include "common/integer_text.h"
 
 namespace {
 

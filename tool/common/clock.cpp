@@ -1,5 +1,5 @@
 // The system clock, read in whole seconds.
-#include "cli/clock.h"
+#include "common/clock.h"
 
 #include <chrono>
 #include <cstdint>

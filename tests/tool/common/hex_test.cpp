@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/hex.h"
+#include "common/hex.h"
 
 namespace {
 
