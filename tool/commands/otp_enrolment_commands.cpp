@@ -209,6 +209,19 @@ std::optional<Drawing> DrawUri(const std::string& uri, bool png) {
   return drawing;
 }
 
+// DrawKeyUri writes the key URI of |options| into |uri|, which the caller
+// wipes, and makes its drawing (DrawUri). Reported failures give nothing.
+std::optional<Drawing> DrawKeyUri(std::string_view name, const otp::KeyUriOptions& options,
+                                  bool png, std::string& uri) {
+  std::optional<std::string> made = otp::key_uri(options);
+  if (!made) {
+    UsageError(name, "these values make no valid key URI");
+    return std::nullopt;
+  }
+  uri = std::move(*made);
+  return DrawUri(uri, png);
+}
+
 // ShowEnrolment ends 'new' and 'show' alike: the PNG goes to its reserved
 // file in |files|, or alone to standard output for "-"; otherwise |text|
 // (the "uri:" line, and for 'new' without a file the secret) and the QR code
@@ -303,13 +316,11 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
     ReportError("the system's random source failed; no secret was made");
     return ExitStatus::kBadInput;
   }
-  std::optional<std::string> uri = otp::key_uri(uri_options);
-  if (!uri) return UsageError(name, "these values make no valid key URI");
-  const WipeOnExit wipe_uri(*uri);
-
   // Everything is made and written before anything is printed, so that a
   // failure shows no secret on the screen either.
-  const std::optional<Drawing> drawing = DrawUri(*uri, png_file != nullptr);
+  std::string uri;
+  const WipeOnExit wipe_uri(uri);
+  const std::optional<Drawing> drawing = DrawKeyUri(name, uri_options, png_file != nullptr, uri);
   if (!drawing) return ExitStatus::kBadInput;
   std::string secret_line = uri_options.secret + "\n";
   const WipeOnExit wipe_secret_line(secret_line);
@@ -319,7 +330,7 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   }
   std::string text;
   if (secret_file == nullptr) text += "secret: " + uri_options.secret + "\n";
-  text += "uri: " + *uri + "\n";
+  text += "uri: " + uri + "\n";
   return ShowEnrolment(text, *drawing, png_file, files);
 }
 
@@ -371,12 +382,11 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
-  std::optional<std::string> uri = otp::key_uri(uri_options);
-  if (!uri) return UsageError(name, "these values make no valid key URI");
-  const WipeOnExit wipe_uri(*uri);
-  const std::optional<Drawing> drawing = DrawUri(*uri, png_file != nullptr);
+  std::string uri;
+  const WipeOnExit wipe_uri(uri);
+  const std::optional<Drawing> drawing = DrawKeyUri(name, uri_options, png_file != nullptr, uri);
   if (!drawing) return ExitStatus::kBadInput;
-  std::string shown = "uri: " + *uri + "\n";
+  std::string shown = "uri: " + uri + "\n";
   return ShowEnrolment(shown, *drawing, png_file, files);
 }
 
