@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "checksums/checksum_check.h"
+#include "checksums/checksum_list.h"
+#include "checksums/name_quoting.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "common/error_text.h"
-#include "digest/checksum_check.h"
-#include "digest/checksum_list.h"
 #include "digest/file_digest.h"
-#include "digest/name_quoting.h"
 #include "digest/ordered_digests.h"
 #include "input/key_file.h"
 #include "input/wipe.h"

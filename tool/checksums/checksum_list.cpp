@@ -1,5 +1,5 @@
 // Writing and reading the lines of sha256sum's checksum lists.
-#include "digest/checksum_list.h"
+#include "checksums/checksum_list.h"
 
 #include <cstddef>
 #include <cstdint>

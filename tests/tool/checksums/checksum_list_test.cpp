@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "digest/checksum_list.h"
+#include "checksums/checksum_list.h"
 
 namespace {
 

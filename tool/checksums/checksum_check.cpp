@@ -1,5 +1,5 @@
 // Checking the files named in checksum lists.
-#include "digest/checksum_check.h"
+#include "checksums/checksum_check.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "brevimo/secure_auth_engine.h"
+#include "checksums/checksum_list.h"
+#include "checksums/name_quoting.h"
 #include "cli/output.h"
 #include "common/error_text.h"
-#include "digest/checksum_list.h"
 #include "digest/file_digest.h"
-#include "digest/name_quoting.h"
 #include "digest/ordered_digests.h"
 #include "input/line_reader.h"
 #include "system/descriptors.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "digest/name_quoting.h"
+#include "checksums/name_quoting.h"
 
 namespace {
 
