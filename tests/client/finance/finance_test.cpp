@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "finance/number_format.h"
+#include "console/number_format.h"
 #include "support/capture.h"
 #include "veltaro/executive_desktop_app.h"
 

@@ -7,8 +7,8 @@
 #ifndef VELTARO_EXECUTIVE_DESKTOP_APP_H_
 #define VELTARO_EXECUTIVE_DESKTOP_APP_H_
 
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "veltaro/ai_insight.h"
@@ -22,7 +22,8 @@ namespace Veltaro {
 
 class ExecutiveDesktopApp {
  public:
-  // Connects (in name only) to |server_url| with the built-in accounts.
+  // Connects (in name only) to the server at |url|, with the built-in
+  // accounts.
   explicit ExecutiveDesktopApp(const std::string& url);
   // Connects to |platform|, which knows its own accounts.
   ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform);
@@ -30,6 +31,7 @@ class ExecutiveDesktopApp {
   // function means the system clock), so that tests can move time.
   ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform, SessionClock clock);
 
+  ~ExecutiveDesktopApp();
   ExecutiveDesktopApp(const ExecutiveDesktopApp&) = delete;
   ExecutiveDesktopApp& operator=(const ExecutiveDesktopApp&) = delete;
 
@@ -43,7 +45,7 @@ class ExecutiveDesktopApp {
              UserRole role);
   // Logout ends the session and forgets its data; the identity stays shown.
   void Logout();
-  const UserSession& CurrentSession() const { return session_; }
+  const UserSession& CurrentSession() const;
 
   // Synchronisation and dashboard.
   bool SyncDataWithServer();
@@ -58,7 +60,7 @@ class ExecutiveDesktopApp {
   bool ExportLocalDisasterBackup(const std::string& path);
   bool LoadDisasterBackupFromFile(const std::string& path);
   void RenderDisasterRecoveryStatus() const;
-  const LocalBackupDump& LoadedBackupDump() const { return backup_dump_; }
+  const LocalBackupDump& LoadedBackupDump() const;
 
   // Workflows.
   bool ApproveSubmission(const std::string& submission_id, const std::string& new_status,
@@ -90,36 +92,11 @@ class ExecutiveDesktopApp {
   void RenderAIInsightsDashboard(const AIDataInsight& insight) const;
 
  private:
-  // The session guard shared by every operation that needs a login. A
-  // session is live while its token verifies, by the session clock and the
-  // current signing key, for the session's own user, role and company; a
-  // session whose token no longer does is ended on the spot. Without a live
-  // session the guard writes |refusal| to standard error (nothing when it is
-  // empty) and returns false.
-  bool HasValidSession(std::string_view refusal);
-  // HasConfidentialAccess is the guard of the whistleblower reports: a live
-  // session of a confidential role. Otherwise it writes |refusal| (the same
-  // for both failures) to standard error and returns false.
-  bool HasConfidentialAccess(std::string_view refusal);
-  // SessionTokenHolds tells whether the session's token verifies now for the
-  // session's own user, role and company.
-  bool SessionTokenHolds() const;
-  // EndSession ends the session as Logout does, without a word: the token is
-  // cleared and so is all the session's data.
-  void EndSession();
-  // ForgetSessionData empties the synchronised lists and the loaded backup
-  // dump, so that nothing of one session is seen by the next.
-  void ForgetSessionData();
-
-  std::string server_url_;
-  UserSession session_;
-  LocalBackupDump backup_dump_;
-  std::vector<AttendanceRecord> attendances_;
-  std::vector<SubmissionRecord> submissions_;
-  std::vector<WhistleblowerIncident> whistleblower_incidents_;
-  std::vector<OperationalMessage> operational_messages_;
-  SimulatedPlatformServer server_;
-  SessionClock session_clock_;
+  // Impl holds the client's state and its features' objects (session,
+  // synchronised lists, backup store and dump, platform); the methods above
+  // guard, delegate to them and report.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace Veltaro

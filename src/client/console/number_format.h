@@ -1,6 +1,6 @@
-// The number format of the client's printed amounts.
-#ifndef VELTARO_CLIENT_FINANCE_NUMBER_FORMAT_H_
-#define VELTARO_CLIENT_FINANCE_NUMBER_FORMAT_H_
+// The number format of the amounts the client prints.
+#ifndef VELTARO_CLIENT_CONSOLE_NUMBER_FORMAT_H_
+#define VELTARO_CLIENT_CONSOLE_NUMBER_FORMAT_H_
 
 #include <ostream>
 
@@ -14,4 +14,4 @@ void UseFixedTwoDecimals(std::ostream& out);
 
 }  // namespace Veltaro
 
-#endif  // VELTARO_CLIENT_FINANCE_NUMBER_FORMAT_H_
+#endif  // VELTARO_CLIENT_CONSOLE_NUMBER_FORMAT_H_

@@ -1,0 +1,58 @@
+// Where disaster-recovery backups are kept: the one place that writes a
+// backup file, through the file layer, and reads one back.
+#ifndef VELTARO_CLIENT_BACKUP_BACKUP_STORE_H_
+#define VELTARO_CLIENT_BACKUP_BACKUP_STORE_H_
+
+#include <functional>
+#include <string>
+
+#include "files/replace_rules.h"
+#include "veltaro/backup.h"
+
+namespace Veltaro {
+
+// StoreFailure is why the backup store could not do what it was asked.
+enum class StoreFailure {
+  kNone,
+  kRefused,      // the rules of replacement refused the name (see the refusal)
+  kCannotOpen,   // the name could not be claimed, or the file not read
+  kCannotWrite,  // the new backup was not put in place; the earlier one stays
+  kNotDurable,   // the new backup is in place, but its folder could not be
+                 // synced to the disk
+  kNotABackup,   // what was read is no backup: not a regular file, larger
+                 // than any backup, or not the format
+};
+
+// StoreWrite is how writing a backup ended.
+struct StoreWrite {
+  StoreFailure failure = StoreFailure::kNone;
+  brevimo_files::Refusal refusal = brevimo_files::Refusal::kNone;  // with kRefused
+};
+
+// StoreRead is a backup read back: the dump it holds, stamped as loaded now,
+// when |failure| is kNone.
+struct StoreRead {
+  StoreFailure failure = StoreFailure::kNone;
+  LocalBackupDump dump;
+};
+
+// BackupStore writes backup files and reads them back. It prints nothing:
+// its results say what happened, and the client reports.
+class BackupStore {
+ public:
+  // Write puts a new backup at |path|. It claims the name under the rules
+  // of replacement (a symbolic link is followed where they allow it, and the
+  // new file takes the owner and mode of the one it replaces), then asks
+  // |contents| for the text, so that the time the text states follows the
+  // claim, writes it beside the name and moves it over in one step. The
+  // earlier backup stays in place until the new one is whole on the disk.
+  StoreWrite Write(const std::string& path, const std::function<std::string()>& contents);
+
+  // ReadBack reads the backup at |path|, a regular file of at most 1 MiB
+  // (a FIFO or a device is refused at once, never waited on), and parses it.
+  StoreRead ReadBack(const std::string& path);
+};
+
+}  // namespace Veltaro
+
+#endif  // VELTARO_CLIENT_BACKUP_BACKUP_STORE_H_
