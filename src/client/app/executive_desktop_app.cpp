@@ -118,6 +118,19 @@ struct ExecutiveDesktopApp::Impl {
     return false;
   }
 
+  // CredentialsHold tells whether the platform has the account of |user_id|
+  // at |company_id| in |role| and |password| is its password. The password
+  // is verified before anything else is judged, against a dummy hash when
+  // the account does not exist, so that every refusal costs the same work
+  // and its timing tells no more than the one refusal line.
+  bool CredentialsHold(const std::string& company_id, const std::string& user_id,
+                       const std::string& password, UserRole role) const {
+    const ServerAccount* account = server.FindAccount(company_id, user_id);
+    const bool password_matches = brevimo::SecureAuthEngine::verify_password(
+        password, account != nullptr ? account->password_hash : server.DummyPasswordHash());
+    return account != nullptr && account->role == role && password_matches;
+  }
+
   // EndSession ends the session and forgets its data.
   void EndSession() {
     session.End();
@@ -177,13 +190,7 @@ bool ExecutiveDesktopApp::Login(const std::string& company_id, const std::string
     std::cerr << "[ERROR] Company ID dan User ID tidak boleh kosong.\n";
     return false;
   }
-  // The password is verified before anything else is judged, against a
-  // dummy hash when the account does not exist, so that every refusal costs
-  // the same work and its timing tells no more than its message.
-  const ServerAccount* account = impl_->server.FindAccount(company_id, user_id);
-  const bool password_matches = brevimo::SecureAuthEngine::verify_password(
-      password, account != nullptr ? account->password_hash : impl_->server.DummyPasswordHash());
-  if (account == nullptr || account->role != role || !password_matches) {
+  if (!impl_->CredentialsHold(company_id, user_id, password, role)) {
     std::cerr << kLoginRefused;
     return false;
   }

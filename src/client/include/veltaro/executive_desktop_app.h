@@ -3,7 +3,15 @@
 // records it works on.
 //
 // Normal output goes to standard output and refusals to standard error, as
-// whole lines. Nothing here throws on bad input.
+// whole lines, each written once by the operation the caller called; a
+// refused or failed operation changes nothing. Nothing here throws on bad
+// input.
+//
+// The session guard: without a live session (logged in, its token still
+// valid) SyncDataWithServer and ApproveSubmission refuse with
+// kInvalidSessionMessage, ExportLocalDisasterBackup and the inbox operations
+// with a message of their own, and the sending and finance operations
+// silently.
 #ifndef VELTARO_EXECUTIVE_DESKTOP_APP_H_
 #define VELTARO_EXECUTIVE_DESKTOP_APP_H_
 
