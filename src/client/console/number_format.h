@@ -9,7 +9,8 @@ namespace Veltaro {
 // UseFixedTwoDecimals switches |out| to fixed-point notation with exactly two
 // decimals (1850 prints as 1850.00). The switch lasts: every later decimal
 // written to |out| keeps the format, and nothing in the client switches back.
-// The finance and AI printers call it right before they print an amount.
+// The finance operations and the AI dashboard's savings line call it right
+// before they print an amount.
 void UseFixedTwoDecimals(std::ostream& out);
 
 }  // namespace Veltaro
