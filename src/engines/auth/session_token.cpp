@@ -10,6 +10,7 @@
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
 #include "common/clock.h"
+#include "common/decimal.h"
 #include "common/hex.h"
 #include "common/settings.h"
 #include "common/text_fields.h"
@@ -109,8 +110,8 @@ SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token
   // not numbers within 64 bits is malformed.
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  const std::optional<std::int64_t> issued_at = ParseDecimal(fields[3], kMin, kMax);
-  const std::optional<std::int64_t> expires_at = ParseDecimal(fields[4], kMin, kMax);
+  const std::optional<std::int64_t> issued_at = ParseLeadingDecimal(fields[3], kMin, kMax);
+  const std::optional<std::int64_t> expires_at = ParseLeadingDecimal(fields[4], kMin, kMax);
   if (!issued_at || !expires_at) return check;
 
   if (!constant_time_compare(presented, hmac_sha256(key, payload))) {
