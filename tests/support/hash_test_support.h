@@ -15,6 +15,7 @@
 
 #include "common/hex.h"
 #include "sha256/sha256_internal.h"
+#include "support/sha256_forced_path.h"
 #include "support/openssl_reference.h"  // Bytes
 
 namespace brevimo_test {
