@@ -61,7 +61,7 @@ inline std::optional<std::int64_t> ParseLeadingDecimal(std::string_view text, st
       ReadDigitRun(text, &at, negative ? kLargest + 1 : kLargest);
   if (!magnitude) return std::nullopt;
   // -(magnitude - 1) - 1 reaches -2^63 without overflowing.
-  const std::int64_t value = !negative       ? static_cast<std::int64_t>(*magnitude)
+  const std::int64_t value = !negative         ? static_cast<std::int64_t>(*magnitude)
                              : *magnitude == 0 ? 0
                                                : -static_cast<std::int64_t>(*magnitude - 1) - 1;
   if (value < min || value > max) return std::nullopt;

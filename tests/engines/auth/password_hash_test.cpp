@@ -62,7 +62,8 @@ Bytes DecodeSalt(const std::string& salt_hex) {
 
 TEST(GenerateSaltTest, TwoLowerCaseHexDigitsPerRandomByte) {
   EXPECT_EQ(SecureAuthEngine::generate_salt(0), "");
-  static const std::uint64_t kLengths[] = {1, 2, 3, 16, 31, 32, 100, SecureAuthEngine::kMaxSaltBytes};
+  static const std::uint64_t kLengths[] = {1,  2,  3,   16,
+                                           31, 32, 100, SecureAuthEngine::kMaxSaltBytes};
   for (std::uint64_t length : kLengths) {
     SCOPED_TRACE(length);
     const std::string salt = SecureAuthEngine::generate_salt(length);
@@ -146,7 +147,8 @@ TEST(HashPasswordTest, FreshSaltEachTimeAndTheCountWrittenUnchanged) {
     const std::string stored = SecureAuthEngine::hash_password(kPassword, c.iterations);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
-        stored, match, std::regex(R"(\$pbkdf2-sha256\$(-?[0-9]+)\$([0-9a-f]{64})\$([0-9a-f]{64}))")))
+        stored, match,
+        std::regex(R"(\$pbkdf2-sha256\$(-?[0-9]+)\$([0-9a-f]{64})\$([0-9a-f]{64}))")))
         << stored;
     EXPECT_EQ(match[1], std::to_string(c.iterations));
     EXPECT_EQ(match[3], ReferenceKey(kPassword, DecodeSalt(match[2]), c.spent));

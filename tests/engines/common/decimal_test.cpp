@@ -49,11 +49,29 @@ TEST(ParseDigitsTest, DigitsAloneWithinTheBounds) {
 }
 
 TEST(ParseLeadingDecimalTest, ReadsAsStrtollDoesOrAnswersNothing) {
-  static const char* const kTexts[] = {
-      "0",   "42",  "-42", "+42",  "  \t\n\v\f\r7", "7abc", "-0", "00012",   "1 2",
-      "",    " ",   "-",   "+",    "abc",          "--1",  "+-1", "- 1",    "0x10",
-      "9223372036854775807",  "-9223372036854775808", "9223372036854775808",
-      "-9223372036854775809", "99999999999999999999999"};
+  static const char* const kTexts[] = {"0",
+                                       "42",
+                                       "-42",
+                                       "+42",
+                                       "  \t\n\v\f\r7",
+                                       "7abc",
+                                       "-0",
+                                       "00012",
+                                       "1 2",
+                                       "",
+                                       " ",
+                                       "-",
+                                       "+",
+                                       "abc",
+                                       "--1",
+                                       "+-1",
+                                       "- 1",
+                                       "0x10",
+                                       "9223372036854775807",
+                                       "-9223372036854775808",
+                                       "9223372036854775808",
+                                       "-9223372036854775809",
+                                       "99999999999999999999999"};
   for (const char* text : kTexts) {
     SCOPED_TRACE('"' + std::string(text) + '"');
     char* end = nullptr;

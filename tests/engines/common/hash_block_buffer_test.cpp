@@ -26,7 +26,7 @@ Bytes Padded(const Bytes& message, std::size_t block, std::size_t length_bytes,
     const unsigned shift = static_cast<unsigned>(8 * i);
     const std::uint64_t bits_low = bytes << 3;
     const std::uint64_t bits_high = bytes >> 61;
-    padded.push_back(static_cast<std::uint8_t>(shift < 64 ? bits_low >> shift
+    padded.push_back(static_cast<std::uint8_t>(shift < 64    ? bits_low >> shift
                                                : shift < 128 ? bits_high >> (shift - 64)
                                                              : 0));
   }

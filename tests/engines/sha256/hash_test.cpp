@@ -18,9 +18,9 @@
 #include "common/hex.h"
 #include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
-#include "support/sha256_forced_path.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
+#include "support/sha256_forced_path.h"
 #include "support/test_support.h"
 
 namespace {

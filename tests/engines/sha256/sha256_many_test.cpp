@@ -19,9 +19,9 @@
 #include "brevimo/crypto.h"
 #include "common/cpu_features.h"
 #include "sha256/sha256_internal.h"
-#include "support/sha256_forced_path.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
+#include "support/sha256_forced_path.h"
 #include "support/test_support.h"
 
 namespace {
