@@ -39,42 +39,39 @@ bool IsLowerHexSignature(const std::string& text) {
   return IsLowerHex(text, 2 * crypto::kSha256DigestSize);
 }
 
-// TokenParts is a token of the right shape, its signature not yet checked.
-struct TokenParts {
-  std::string signed_text;  // everything before the first full stop
-  std::string signature;    // everything after it
-  SessionPayload payload;   // its fields, |valid| false
-};
-
 // ReadToken takes a token apart: a full stop, 64 lower-case hexadecimal
 // characters of signature after it, and five fields before it whose times
-// read as strtoll reads them, within 64 bits. Nothing for any other shape.
-std::optional<TokenParts> ReadToken(const std::string& token) {
+// read as strtoll reads them, within 64 bits. It gives the text the
+// signature covers, the signature, and the fields in |payload| (its |valid|
+// untouched); false, changing none of them, for any other shape.
+bool ReadToken(const std::string& token, std::string* signed_text, std::string* signature,
+               SessionPayload* payload) {
   const std::size_t dot = token.find('.');
-  if (dot == std::string::npos) return std::nullopt;
+  if (dot == std::string::npos) return false;
   // The signature is everything after the first full stop, so a field with
   // a full stop, or text appended to the signature, never verifies.
-  TokenParts parts;
-  parts.signed_text = token.substr(0, dot);
-  parts.signature = token.substr(dot + 1);
-  if (!IsLowerHexSignature(parts.signature)) return std::nullopt;
+  std::string text = token.substr(0, dot);
+  std::string presented = token.substr(dot + 1);
+  if (!IsLowerHexSignature(presented)) return false;
 
-  std::vector<std::string> fields = SplitFields(parts.signed_text, ':');
-  if (fields.size() != kTokenFields) return std::nullopt;
+  std::vector<std::string> fields = SplitFields(text, ':');
+  if (fields.size() != kTokenFields) return false;
   // Tokens made here always carry decimal times; a token whose times are
   // not numbers within 64 bits is malformed.
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const std::optional<std::int64_t> issued_at = ParseLeadingDecimal(fields[3], kMin, kMax);
   const std::optional<std::int64_t> expires_at = ParseLeadingDecimal(fields[4], kMin, kMax);
-  if (!issued_at || !expires_at) return std::nullopt;
+  if (!issued_at || !expires_at) return false;
 
-  parts.payload.user_id = std::move(fields[0]);
-  parts.payload.role = std::move(fields[1]);
-  parts.payload.company_id = std::move(fields[2]);
-  parts.payload.issued_at = *issued_at;
-  parts.payload.expires_at = *expires_at;
-  return parts;
+  *signed_text = std::move(text);
+  *signature = std::move(presented);
+  payload->user_id = std::move(fields[0]);
+  payload->role = std::move(fields[1]);
+  payload->company_id = std::move(fields[2]);
+  payload->issued_at = *issued_at;
+  payload->expires_at = *expires_at;
+  return true;
 }
 
 }  // namespace
@@ -133,14 +130,15 @@ SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token
 SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token,
                                                         const std::string& key, std::int64_t now) {
   SessionTokenCheck check;  // kMalformed, with a default payload
-  std::optional<TokenParts> parts = ReadToken(token);
-  if (!parts) return check;
-  if (!constant_time_compare(parts->signature, hmac_sha256(key, parts->signed_text))) {
+  std::string signed_text;
+  std::string signature;
+  if (!ReadToken(token, &signed_text, &signature, &check.payload)) return check;
+  if (!constant_time_compare(signature, hmac_sha256(key, signed_text))) {
+    check.payload = SessionPayload();  // nothing of a forged token is handed out
     check.verdict = SessionTokenVerdict::kBadSignature;
     return check;
   }
 
-  check.payload = std::move(parts->payload);
   // Valid through the second of expiry itself.
   if (now > check.payload.expires_at) {
     check.verdict = SessionTokenVerdict::kExpired;

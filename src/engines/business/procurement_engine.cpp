@@ -18,24 +18,27 @@ constexpr double kManagerLimit = 50000000.0;
 
 // Level is one pending level of the chain: the tier that may approve it,
 // where an approval moves the PO when more tiers are needed, and the words
-// of a refusal and of the final approval.
+// of a refusal, of the final approval and of a move up.
 struct Level {
   std::int32_t tier;
   ApprovalStatus next;
   const char* refusal;
   const char* approved_by;
+  const char* moved_up;
 };
 
 constexpr Level kSupervisorLevel = {1, ApprovalStatus::PENDING_MGR,
                                     "Otorisasi ditolak: Minimal wewenang Supervisor (Tier 1).",
-                                    "PO berhasil disetujui sepenuhnya oleh Supervisor."};
+                                    "PO berhasil disetujui sepenuhnya oleh Supervisor.",
+                                    "PO disetujui Tier 1, berlanjut ke: PENDING_MGR"};
 constexpr Level kManagerLevel = {2, ApprovalStatus::PENDING_DIR,
                                  "Otorisasi ditolak: Minimal wewenang Manager (Tier 2).",
-                                 "PO berhasil disetujui sepenuhnya oleh Unit Manager."};
+                                 "PO berhasil disetujui sepenuhnya oleh Unit Manager.",
+                                 "PO disetujui Tier 2, berlanjut ke: PENDING_DIR"};
 // The top of the chain: an approval there is always final.
 constexpr Level kDirectorLevel = {3, ApprovalStatus::APPROVED,
                                   "Otorisasi ditolak: Minimal wewenang Direktur / CEO (Tier 3).",
-                                  "PO berhasil disetujui sepenuhnya oleh Dewan Direksi."};
+                                  "PO berhasil disetujui sepenuhnya oleh Dewan Direksi.", ""};
 
 // LevelOf returns the level a PO waits at, or nothing for a state that
 // takes no approval (DRAFT, APPROVED, REJECTED, values outside the
@@ -85,10 +88,7 @@ ApprovalResult Approve(const Level& level, ApprovalStatus current_status, std::i
   if (level.next == ApprovalStatus::APPROVED || required == level.tier) {
     return Outcome(ApprovalStatus::APPROVED, true, level.approved_by, std::move(signature));
   }
-  return Outcome(level.next, false,
-                 "PO disetujui Tier " + std::to_string(level.tier) +
-                     ", berlanjut ke: " + ProcurementEngine::status_to_string(level.next),
-                 std::move(signature));
+  return Outcome(level.next, false, level.moved_up, std::move(signature));
 }
 
 }  // namespace

@@ -17,17 +17,19 @@ namespace brevimo {
 // ReadDigitRun reads the run of decimal digits at |text|[|*at|] up to the
 // first character that is not a digit, and moves |*at| past it. Returns
 // nothing when the run is empty or its value passes |limit|; |*at| is then
-// left anywhere in the run.
+// left unchanged.
 inline std::optional<std::uint64_t> ReadDigitRun(std::string_view text, std::size_t* at,
                                                  std::uint64_t limit) {
   const std::size_t first = *at;
+  std::size_t i = first;  // a local index, kept in a register
   std::uint64_t value = 0;
-  for (; *at < text.size() && text[*at] >= '0' && text[*at] <= '9'; ++*at) {
-    const auto digit = static_cast<std::uint64_t>(text[*at] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
     if (value > (limit - digit) / 10) return std::nullopt;  // checked before it could wrap
     value = value * 10 + digit;
   }
-  if (*at == first) return std::nullopt;
+  *at = i;
+  if (i == first) return std::nullopt;
   return value;
 }
 

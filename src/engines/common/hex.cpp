@@ -47,15 +47,15 @@ char HexDigit(unsigned nibble, HexLetters letters) {
 
 int HexDigitValue(char c) {
   // By masks, not branches: the digits may be a secret's (a key URI's
-  // percent-encoded secret).
+  // percent-encoded secret). Setting bit 5 folds upper-case letters onto
+  // lower case and leaves the digits as they are.
   using constant_time::InRangeMask;
   const std::uint32_t x = static_cast<unsigned char>(c);
+  const std::uint32_t folded = x | 0x20u;
   const std::uint32_t digit = InRangeMask(x, '0', '9');
-  const std::uint32_t lower = InRangeMask(x, 'a', 'f');
-  const std::uint32_t upper = InRangeMask(x, 'A', 'F');
-  const std::uint32_t value =
-      (digit & (x - '0')) | (lower & (x - 'a' + 10)) | (upper & (x - 'A' + 10));
-  const std::uint32_t valid = digit | lower | upper;
+  const std::uint32_t letter = InRangeMask(folded, 'a', 'f');
+  const std::uint32_t value = (digit & (x - '0')) | (letter & (folded - 'a' + 10));
+  const std::uint32_t valid = digit | letter;
   return static_cast<int>(value & valid) - static_cast<int>(~valid & 1u);
 }
 
