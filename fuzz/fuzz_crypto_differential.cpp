@@ -13,7 +13,9 @@
 
 #include "brevimo/crypto.h"
 #include "fuzz_check.h"
+#include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
+#include "support/sha256_forced_path.h"
 
 namespace crypto = brevimo::crypto;
 using crypto::internal::ScopedSha256Path;

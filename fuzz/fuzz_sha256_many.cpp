@@ -20,6 +20,7 @@
 #include "brevimo/crypto.h"
 #include "fuzz_check.h"
 #include "sha256/sha256_internal.h"
+#include "support/sha256_forced_path.h"
 
 namespace crypto = brevimo::crypto;
 namespace internal = brevimo::crypto::internal;

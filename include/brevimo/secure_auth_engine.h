@@ -3,7 +3,8 @@
 // password hashes and six-digit one-time codes.
 //
 // Every function is static, stateless apart from the system clock and the
-// random device, never throws on bad input and prints nothing.
+// operating system's random source, never throws on bad input and prints
+// nothing.
 #ifndef BREVIMO_SECURE_AUTH_ENGINE_H_
 #define BREVIMO_SECURE_AUTH_ENGINE_H_
 
@@ -43,8 +44,14 @@ struct SessionTokenCheck {
 // it, why not, and what checking one would cost.
 struct StoredPasswordForm {
   bool well_formed = false;
-  std::string problem;          // why not, when not well formed
-  std::int64_t iterations = 0;  // as verify_password reads them; 0 for the plain SHA-256 form
+  std::string problem;  // why not, when not well formed
+  // The count as verify_password reads it; a count below 1 costs one
+  // iteration. 0 for the plain SHA-256 form.
+  std::int64_t iterations = 0;
+  // Whether the count is written as decimal digits alone (no blank, sign or
+  // other text): a caller with a stricter rule than the engines' checks it
+  // here, and bounds |iterations| itself.
+  bool iterations_digits_only = false;
 };
 
 class SecureAuthEngine {
@@ -117,46 +124,45 @@ class SecureAuthEngine {
   // unchecked length from costing more than 2 KiB of text.
   static constexpr std::uint64_t kMaxSaltBytes = 1024;
 
-  // generate_salt returns |length| random bytes as 2 * |length| hex
-  // characters, or "" when |length| is above kMaxSaltBytes. It throws only
-  // the standard library's exception for a random device that cannot be
-  // opened.
+  // generate_salt returns |length| bytes of the operating system's random
+  // source as 2 * |length| hex characters, or "" when |length| is above
+  // kMaxSaltBytes. When the source fails it throws std::system_error, as the
+  // standard library's random device does, rather than give a weak salt.
   static std::string generate_salt(std::uint64_t length);
 
-  // kMaxPasswordIterations is the most PBKDF2 iterations a stored password
-  // may ask for: hash_password makes no text above it and verify_password
-  // and inspect_stored_password refuse one. Each iteration is one
-  // HMAC-SHA-256, so the limit is about 0.75 s of one core with the SHA
-  // extensions, and a stored text from outside cannot cost more.
+  // kMaxPasswordIterations is a bound for callers that verify stored texts
+  // from outside: 10000000 iterations are about 0.75 s of one core with the
+  // SHA extensions. The engines set no maximum themselves; the brevimo tool
+  // refuses a stored count above this one before it calls them.
   static constexpr std::int64_t kMaxPasswordIterations = 10000000;
 
   // hash_password returns "$pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"
-  // with a fresh 32-byte salt. It costs one HMAC-SHA-256 per iteration. A
-  // count below 1 is written and spent as 1; a count above
-  // kMaxPasswordIterations gives "", since no check could accept the text.
+  // with a fresh 32-byte salt (generate_salt, which may throw). The count is
+  // the caller's work factor: written unchanged and spent as given, one
+  // HMAC-SHA-256 per iteration, a count below 1 as one; there is no maximum.
   static std::string hash_password(const std::string& password, std::int32_t iterations);
 
   // verify_password checks |password| against a stored hash made by
-  // hash_password, or against the plain hex SHA-256 of the password. Any
-  // malformed stored text gives false.
+  // hash_password, or against the plain hex SHA-256 of the password. The
+  // iteration count is read as strtol reads it: leading white space and a
+  // sign are accepted and the reading stops at the first non-digit; a count
+  // below 1 acts as 1. A stored text of another shape, a count that is no
+  // number or lies outside 32 bits, or a hash that is not 64 lower-case hex
+  // characters gives false, never an exception.
   //
-  // Cost: the iteration count is read from |stored|: decimal digits only
-  // (no sign, blank or other text), from 1 to kMaxPasswordIterations. Each
-  // iteration is one HMAC-SHA-256, about 0.1 microseconds on a current
-  // x86-64 core with the SHA extensions and five times that without, so a
-  // check costs at most about 0.75 s with the extensions, 4 s without. A
-  // caller that wants a lower bound reads the count first
-  // (inspect_stored_password).
+  // Cost: one HMAC-SHA-256 per iteration of the stored count, about 0.1
+  // microseconds on a current x86-64 core with the SHA extensions and five
+  // times that without; a count of INT32_MAX is some 3 minutes with them. A
+  // caller that verifies against stored texts it did not write itself reads
+  // the count first (inspect_stored_password) and bounds it.
   static bool verify_password(const std::string& password, const std::string& stored);
 
-  // inspect_stored_password tells whether |stored| has a form verify_password
-  // can accept a password against: "$pbkdf2-sha256$<iterations>$<salt>$<hash>"
-  // with a count verify_password takes (decimal digits, 1 to
-  // kMaxPasswordIterations) and a hash of 64 lower-case
-  // hexadecimal characters (the salt is read leniently, as verify_password
-  // does), or the plain form of 64 lower-case hexadecimal characters. Any
-  // other text never verifies. It costs no hashing, so a caller can bound
-  // |iterations| before verify_password spends them.
+  // inspect_stored_password reads |stored| as verify_password reads it,
+  // without any hashing: whether a password could ever verify against it
+  // ("$pbkdf2-sha256$<iterations>$<salt>$<hash>" with a count within 32 bits
+  // and a hash of 64 lower-case hexadecimal characters, the salt read
+  // leniently; or the plain form of 64 lower-case hexadecimal characters),
+  // why not, and the count a check would spend.
   static StoredPasswordForm inspect_stored_password(const std::string& stored);
 
   // generate_totp_secret returns the one-time-code secret: the setting

@@ -24,6 +24,7 @@
 #include "brevimo/secure_auth_engine.h"
 #include "common/hex.h"
 #include "sha256/sha256_internal.h"
+#include "support/sha256_forced_path.h"
 
 namespace {
 
@@ -247,6 +248,18 @@ void Base32() {
          "Base32 encodes");
 }
 
+void HexDigits() {
+  // The digits of a key URI's percent-encoded secret are read one by one;
+  // to_hex writes MACs and keys before they are compared.
+  const std::string text = Secret(std::string("09afAFzg%"));
+  std::vector<int> values;
+  for (const char c : text) values.push_back(brevimo::HexDigitValue(c));
+  // Compared with the known values: public for the check only.
+  Expect(Public(values) == std::vector<int>{0, 9, 10, 15, 10, 15, -1, -1, -1}, "hex digit values");
+  const Bytes bytes = Secret(Bytes{0x00, 0x9a, 0xff});
+  Expect(Public(brevimo::to_hex(bytes.data(), bytes.size())) == "009aff", "to_hex");
+}
+
 // The SHA-256 kernels on each path: one message, many at once (the
 // multi-buffer kernel), and PBKDF2's chains, all over secret bytes, compared
 // with the portable path.
@@ -310,6 +323,7 @@ int main() {
   StandardCodes();
   EngineCodes();
   Base32();
+  HexDigits();
   Sha256Paths();
   if (g_failures > 0) return 1;
   std::printf("constant-time driver: every case ran\n");

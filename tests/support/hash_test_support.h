@@ -16,6 +16,7 @@
 #include "common/hex.h"
 #include "sha256/sha256_internal.h"
 #include "support/openssl_reference.h"  // Bytes
+#include "support/sha256_forced_path.h"
 
 namespace brevimo_test {
 

@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
+#include "common/decimal.h"
 #include "common/hex.h"
-#include "common/text_fields.h"  // SplitFields
+#include "common/os_random.h"
+#include "common/text_fields.h"
 
 namespace brevimo {
 namespace {
@@ -19,8 +22,69 @@ namespace {
 constexpr char kSchemePrefix[] = "$pbkdf2-sha256$";
 constexpr std::size_t kStoredFields = 5;
 constexpr std::uint64_t kSaltBytes = 32;
+constexpr std::size_t kHexDigestLength = 2 * crypto::kSha256DigestSize;
+
+// StoredPassword is a stored text as verify_password reads it: the one
+// reading that verifying and inspecting share.
+struct StoredPassword {
+  StoredPasswordForm form;  // well formed, or why not, and the count
+  bool salted = false;      // the PBKDF2 form, else the plain SHA-256 form
+  std::string salt;         // the salt field, decoded leniently when used
+  std::string hash;         // the hash field: 64 lower-case hex digits
+};
+
+// ParseStoredPassword reads |stored| without any hashing. The iteration
+// count is read as strtol reads it, within 32 bits: leading white space and
+// a sign accepted, the rest of the field after the digits ignored. Counts
+// below 1 are kept as written; the derivation spends them as 1.
+StoredPassword ParseStoredPassword(const std::string& stored) {
+  StoredPassword parsed;
+  StoredPasswordForm& form = parsed.form;
+  if (stored.compare(0, sizeof(kSchemePrefix) - 1, kSchemePrefix) != 0) {
+    // Any other text is the plain form, or nothing a password matches.
+    form.well_formed = IsLowerHex(stored, kHexDigestLength);
+    if (!form.well_formed) {
+      form.problem =
+          "not a stored password: expected \"$pbkdf2-sha256$<iterations>$<salt>$<hash>\" or "
+          "64 lower-case hexadecimal characters";
+    }
+    return parsed;
+  }
+
+  // "", "pbkdf2-sha256", iterations, salt, hash; a trailing "$" is harmless.
+  std::vector<std::string> fields = SplitFields(stored, '$');
+  if (fields.size() != kStoredFields) {
+    form.problem =
+        "expected 5 fields separated by '$' (\"$pbkdf2-sha256$<iterations>$<salt>$"
+        "<hash>\"), found " +
+        std::to_string(fields.size());
+    return parsed;
+  }
+  const std::optional<std::int64_t> iterations =
+      ParseLeadingDecimal(fields[2], std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max());
+  if (!iterations) {
+    form.problem = "the iteration count is not a whole number within 32 bits";
+    return parsed;
+  }
+  // A derived key is always 64 lower-case hex digits: no other hash field
+  // can ever match, whatever the password.
+  if (!IsLowerHex(fields[4], kHexDigestLength)) {
+    form.problem = "the hash is not 64 lower-case hexadecimal characters";
+    return parsed;
+  }
+  form.well_formed = true;
+  form.iterations = *iterations;
+  form.iterations_digits_only =
+      ParseDigits(fields[2], 0, std::numeric_limits<std::uint64_t>::max()).has_value();
+  parsed.salted = true;
+  parsed.salt = std::move(fields[3]);
+  parsed.hash = std::move(fields[4]);
+  return parsed;
+}
 
 // DeriveKeyHex is the derivation shared by hashing and verifying, in hex.
+// Counts below 1 act as 1.
 std::string DeriveKeyHex(const std::string& password, const std::vector<std::uint8_t>& salt,
                          std::int64_t iterations) {
   crypto::Sha256Digest key =
@@ -31,107 +95,41 @@ std::string DeriveKeyHex(const std::string& password, const std::vector<std::uin
   return hex;
 }
 
-// ParseIterations reads a stored iteration count: decimal digits only, from
-// 1 to kMaxPasswordIterations, as hash_password writes them. Any sign, blank
-// or trailing text is refused, so that one text has one reading.
-std::optional<std::int64_t> ParseIterations(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > SecureAuthEngine::kMaxPasswordIterations)
-      return std::nullopt;  // stops long before any overflow
-  }
-  if (value < 1) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::string SecureAuthEngine::generate_salt(std::uint64_t length) {
   if (length > kMaxSaltBytes) return "";
-  // A new random device on every call. Each draw is a whole 32-bit word and
-  // gives four bytes, so a salt costs a quarter as many device calls as it
-  // has bytes.
-  using Word = std::random_device::result_type;
-  static_assert(std::numeric_limits<Word>::digits >= 32, "the device must draw 32-bit words");
-  std::random_device device;
   std::uint8_t bytes[kMaxSaltBytes];
   const auto count = static_cast<std::size_t>(length);
-  for (std::size_t i = 0; i < count; i += 4) {
-    const Word word = device();
-    for (std::size_t j = 0; j < 4 && i + j < count; ++j) {
-      bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
-    }
+  // The one random source of the engines. A source that fails raises what
+  // a random device that cannot be read raises: a salt is never weak.
+  if (!internal::FillWithOsRandom(bytes, count)) {
+    throw std::system_error(std::make_error_code(std::errc::io_error),
+                            "the operating system's random source failed");
   }
   return to_hex(bytes, count);
 }
 
 std::string SecureAuthEngine::hash_password(const std::string& password, std::int32_t iterations) {
-  if (iterations > kMaxPasswordIterations) return "";
-  if (iterations < 1) iterations = 1;
+  // The count is the caller's work factor, written as given even below 1.
   const std::string salt_hex = generate_salt(kSaltBytes);
   return kSchemePrefix + std::to_string(iterations) + "$" + salt_hex + "$" +
          DeriveKeyHex(password, from_hex(salt_hex), iterations);
 }
 
 bool SecureAuthEngine::verify_password(const std::string& password, const std::string& stored) {
-  if (stored.compare(0, sizeof(kSchemePrefix) - 1, kSchemePrefix) != 0) {
-    return constant_time_compare(sha256(password), stored);
-  }
-
-  // "", "pbkdf2-sha256", iterations, salt, hash; a trailing "$" is harmless.
-  const std::vector<std::string> fields = SplitFields(stored, '$');
-  if (fields.size() != kStoredFields) return false;
-
-  const std::optional<std::int64_t> iterations = ParseIterations(fields[2]);
-  if (!iterations) return false;
-
+  const StoredPassword parsed = ParseStoredPassword(stored);
+  if (!parsed.form.well_formed) return false;
+  if (!parsed.salted) return constant_time_compare(sha256(password), stored);
   // The salt is decoded leniently and used whatever its length.
-  std::string derived = DeriveKeyHex(password, from_hex(fields[3]), *iterations);
-  const bool match = constant_time_compare(derived, fields[4]);
+  std::string derived = DeriveKeyHex(password, from_hex(parsed.salt), parsed.form.iterations);
+  const bool match = constant_time_compare(derived, parsed.hash);
   crypto::secure_wipe(derived.data(), derived.size());
   return match;
 }
 
 StoredPasswordForm SecureAuthEngine::inspect_stored_password(const std::string& stored) {
-  constexpr std::size_t kHexDigestLength = 2 * crypto::kSha256DigestSize;
-  StoredPasswordForm form;
-  if (stored.compare(0, sizeof(kSchemePrefix) - 1, kSchemePrefix) != 0) {
-    form.well_formed = IsLowerHex(stored, kHexDigestLength);
-    if (!form.well_formed) {
-      form.problem =
-          "not a stored password: expected \"$pbkdf2-sha256$<iterations>$<salt>$<hash>\" or "
-          "64 lower-case hexadecimal characters";
-    }
-    return form;
-  }
-  const std::vector<std::string> fields = SplitFields(stored, '$');
-  if (fields.size() != kStoredFields) {
-    form.problem =
-        "expected 5 fields separated by '$' (\"$pbkdf2-sha256$<iterations>$<salt>$"
-        "<hash>\"), found " +
-        std::to_string(fields.size());
-    return form;
-  }
-  const std::optional<std::int64_t> iterations = ParseIterations(fields[2]);
-  if (!iterations) {
-    const std::string limit = std::to_string(kMaxPasswordIterations);
-    const bool digits_only =
-        !fields[2].empty() && fields[2].find_first_not_of("0123456789") == std::string::npos;
-    form.problem = digits_only && fields[2].find_first_not_of('0') != std::string::npos
-                       ? "the iteration count is above " + limit + ", the most a check spends"
-                       : "the iteration count is not decimal digits from 1 to " + limit;
-    return form;
-  }
-  if (!IsLowerHex(fields[4], kHexDigestLength)) {
-    form.problem = "the hash is not 64 lower-case hexadecimal characters";
-    return form;
-  }
-  form.well_formed = true;
-  form.iterations = *iterations;
-  return form;
+  return ParseStoredPassword(stored).form;
 }
 
 }  // namespace brevimo

@@ -10,6 +10,7 @@
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
 #include "common/clock.h"
+#include "common/decimal.h"
 #include "common/hex.h"
 #include "common/settings.h"
 #include "common/text_fields.h"
@@ -36,6 +37,41 @@ std::int64_t WrappingAdd(std::int64_t a, std::int64_t b) {
 // 64 lower-case hexadecimal characters, as hmac_sha256 writes them.
 bool IsLowerHexSignature(const std::string& text) {
   return IsLowerHex(text, 2 * crypto::kSha256DigestSize);
+}
+
+// ReadToken takes a token apart: a full stop, 64 lower-case hexadecimal
+// characters of signature after it, and five fields before it whose times
+// read as strtoll reads them, within 64 bits. It gives the text the
+// signature covers, the signature, and the fields in |payload| (its |valid|
+// untouched); false, changing none of them, for any other shape.
+bool ReadToken(const std::string& token, std::string* signed_text, std::string* signature,
+               SessionPayload* payload) {
+  const std::size_t dot = token.find('.');
+  if (dot == std::string::npos) return false;
+  // The signature is everything after the first full stop, so a field with
+  // a full stop, or text appended to the signature, never verifies.
+  std::string text = token.substr(0, dot);
+  std::string presented = token.substr(dot + 1);
+  if (!IsLowerHexSignature(presented)) return false;
+
+  std::vector<std::string> fields = SplitFields(text, ':');
+  if (fields.size() != kTokenFields) return false;
+  // Tokens made here always carry decimal times; a token whose times are
+  // not numbers within 64 bits is malformed.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::optional<std::int64_t> issued_at = ParseLeadingDecimal(fields[3], kMin, kMax);
+  const std::optional<std::int64_t> expires_at = ParseLeadingDecimal(fields[4], kMin, kMax);
+  if (!issued_at || !expires_at) return false;
+
+  *signed_text = std::move(text);
+  *signature = std::move(presented);
+  payload->user_id = std::move(fields[0]);
+  payload->role = std::move(fields[1]);
+  payload->company_id = std::move(fields[2]);
+  payload->issued_at = *issued_at;
+  payload->expires_at = *expires_at;
+  return true;
 }
 
 }  // namespace
@@ -94,39 +130,19 @@ SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token
 SessionTokenCheck SecureAuthEngine::check_session_token(const std::string& token,
                                                         const std::string& key, std::int64_t now) {
   SessionTokenCheck check;  // kMalformed, with a default payload
-  const std::size_t dot = token.find('.');
-  if (dot == std::string::npos) return check;
-
-  // The signature is everything after the first full stop, so a field with
-  // a full stop, or text appended to the signature, never verifies.
-  const std::string payload = token.substr(0, dot);
-  const std::string presented = token.substr(dot + 1);
-  if (!IsLowerHexSignature(presented)) return check;
-
-  std::vector<std::string> fields = SplitFields(payload, ':');
-  if (fields.size() != kTokenFields) return check;
-  // Tokens made here always carry decimal times; a token whose times are
-  // not numbers within 64 bits is malformed.
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  const std::optional<std::int64_t> issued_at = ParseDecimal(fields[3], kMin, kMax);
-  const std::optional<std::int64_t> expires_at = ParseDecimal(fields[4], kMin, kMax);
-  if (!issued_at || !expires_at) return check;
-
-  if (!constant_time_compare(presented, hmac_sha256(key, payload))) {
+  std::string signed_text;
+  std::string signature;
+  if (!ReadToken(token, &signed_text, &signature, &check.payload)) return check;
+  if (!constant_time_compare(signature, hmac_sha256(key, signed_text))) {
+    check.payload = SessionPayload();  // nothing of a forged token is handed out
     check.verdict = SessionTokenVerdict::kBadSignature;
     return check;
   }
 
-  check.payload.user_id = std::move(fields[0]);
-  check.payload.role = std::move(fields[1]);
-  check.payload.company_id = std::move(fields[2]);
-  check.payload.issued_at = *issued_at;
-  check.payload.expires_at = *expires_at;
   // Valid through the second of expiry itself.
-  if (now > *expires_at) {
+  if (now > check.payload.expires_at) {
     check.verdict = SessionTokenVerdict::kExpired;
-  } else if (*issued_at > now) {
+  } else if (check.payload.issued_at > now) {
     check.verdict = SessionTokenVerdict::kIssuedInFuture;
   } else {
     check.verdict = SessionTokenVerdict::kValid;

@@ -1,7 +1,7 @@
 // The engines' one reading of the system clock: the times of session tokens,
 // of time-step codes and of approval signatures.
-#ifndef BREVIMO_ENGINES_CLOCK_H_
-#define BREVIMO_ENGINES_CLOCK_H_
+#ifndef BREVIMO_ENGINES_COMMON_CLOCK_H_
+#define BREVIMO_ENGINES_COMMON_CLOCK_H_
 
 #include <chrono>
 #include <cstdint>
@@ -20,4 +20,4 @@ std::int64_t TimeSinceEpoch() {
 
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_CLOCK_H_
+#endif  // BREVIMO_ENGINES_COMMON_CLOCK_H_

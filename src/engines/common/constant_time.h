@@ -8,8 +8,8 @@
 // through Declassify where it becomes public, with a comment saying why. In
 // every build but that check's (BREVIMO_CONSTANT_TIME_CHECK), Declassify
 // does nothing.
-#ifndef BREVIMO_ENGINES_CONSTANT_TIME_H_
-#define BREVIMO_ENGINES_CONSTANT_TIME_H_
+#ifndef BREVIMO_ENGINES_COMMON_CONSTANT_TIME_H_
+#define BREVIMO_ENGINES_COMMON_CONSTANT_TIME_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -83,4 +83,4 @@ inline std::string FixedDigits(std::uint32_t value, std::size_t digits) {
 }  // namespace constant_time
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_CONSTANT_TIME_H_
+#endif  // BREVIMO_ENGINES_COMMON_CONSTANT_TIME_H_

@@ -3,8 +3,8 @@
 // getauxval on Linux, sysctlbyname on macOS and IsProcessorFeaturePresent on
 // Windows for arm64. Compiled without any CPU-feature flag, so that asking
 // never runs an instruction the CPU may lack.
-#ifndef BREVIMO_ENGINES_CPU_FEATURES_H_
-#define BREVIMO_ENGINES_CPU_FEATURES_H_
+#ifndef BREVIMO_ENGINES_COMMON_CPU_FEATURES_H_
+#define BREVIMO_ENGINES_COMMON_CPU_FEATURES_H_
 
 namespace brevimo {
 namespace crypto {
@@ -35,4 +35,4 @@ const CpuFeatures& GetCpuFeatures();
 }  // namespace crypto
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_CPU_FEATURES_H_
+#endif  // BREVIMO_ENGINES_COMMON_CPU_FEATURES_H_

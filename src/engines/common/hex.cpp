@@ -1,6 +1,10 @@
 // The engines' hexadecimal codec.
 #include "common/hex.h"
 
+#include <cstdint>
+
+#include "common/constant_time.h"
+
 namespace brevimo {
 namespace {
 
@@ -11,7 +15,8 @@ bool IsSpace(char c) {
 }
 
 // DecodePiece reads one piece of one or two characters as described for
-// from_hex. A "0x" prefix needs no case of its own: it could only be followed
+// from_hex. It decodes salts, which are public: where the digits run is read
+// by branches. A "0x" prefix needs no case of its own: it could only be followed
 // by digits in a longer piece, and on its own strtol reads it as 0, which is
 // what the digit run "0" gives. The value never exceeds 0xff, so there is no
 // overflow to mirror.
@@ -41,10 +46,17 @@ char HexDigit(unsigned nibble, HexLetters letters) {
 }
 
 int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  // By masks, not branches: the digits may be a secret's (a key URI's
+  // percent-encoded secret). Setting bit 5 folds upper-case letters onto
+  // lower case and leaves the digits as they are.
+  using constant_time::InRangeMask;
+  const std::uint32_t x = static_cast<unsigned char>(c);
+  const std::uint32_t folded = x | 0x20u;
+  const std::uint32_t digit = InRangeMask(x, '0', '9');
+  const std::uint32_t letter = InRangeMask(folded, 'a', 'f');
+  const std::uint32_t value = (digit & (x - '0')) | (letter & (folded - 'a' + 10));
+  const std::uint32_t valid = digit | letter;
+  return static_cast<int>(value & valid) - static_cast<int>(~valid & 1u);
 }
 
 bool IsLowerHex(const std::string& text, std::size_t length) {

@@ -1,7 +1,9 @@
-// The hexadecimal codec of the engines. Internal: the public interfaces take
+// The hexadecimal codec of the engines, the only one: to_hex and the single
+// digits both ways run without a branch or a table on the bytes, which are
+// often secret; from_hex reads salts. Internal: the public interfaces take
 // and give text, and only the engines' sources (and their tests) see these.
-#ifndef BREVIMO_ENGINES_HEX_H_
-#define BREVIMO_ENGINES_HEX_H_
+#ifndef BREVIMO_ENGINES_COMMON_HEX_H_
+#define BREVIMO_ENGINES_COMMON_HEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +35,7 @@ enum class HexLetters { kLower, kUpper };
 char HexDigit(unsigned nibble, HexLetters letters);
 
 // HexDigitValue returns the value of a hexadecimal digit of either case, or
-// -1 for any other character.
+// -1 for any other character, by arithmetic, with no branch on |c|.
 int HexDigitValue(char c);
 
 // IsLowerHex tells whether |text| is |length| lower-case hexadecimal digits,
@@ -42,4 +44,4 @@ bool IsLowerHex(const std::string& text, std::size_t length);
 
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_HEX_H_
+#endif  // BREVIMO_ENGINES_COMMON_HEX_H_

@@ -1,7 +1,7 @@
 // The operating system's random source, for secrets that must be
 // unpredictable: one-time-code secrets.
-#ifndef BREVIMO_ENGINES_OS_RANDOM_H_
-#define BREVIMO_ENGINES_OS_RANDOM_H_
+#ifndef BREVIMO_ENGINES_COMMON_OS_RANDOM_H_
+#define BREVIMO_ENGINES_COMMON_OS_RANDOM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,4 +17,4 @@ bool FillWithOsRandom(std::uint8_t* out, std::size_t length);
 }  // namespace internal
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_OS_RANDOM_H_
+#endif  // BREVIMO_ENGINES_COMMON_OS_RANDOM_H_

@@ -1,8 +1,8 @@
 // Settings of the engines that come from the environment. Each is read on
 // every call, so a setting changed by the process takes effect at once.
 // Secrets read here are never logged or printed.
-#ifndef BREVIMO_ENGINES_SETTINGS_H_
-#define BREVIMO_ENGINES_SETTINGS_H_
+#ifndef BREVIMO_ENGINES_COMMON_SETTINGS_H_
+#define BREVIMO_ENGINES_COMMON_SETTINGS_H_
 
 #include <string>
 
@@ -32,4 +32,4 @@ std::string RequestedSha256Path();
 }  // namespace settings
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_SETTINGS_H_
+#endif  // BREVIMO_ENGINES_COMMON_SETTINGS_H_

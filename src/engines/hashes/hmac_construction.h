@@ -2,8 +2,8 @@
 // portable SHA-1 and SHA-512 of the standard one-time codes. HMAC-SHA-256
 // has a construction of its own (hmac_sha256.cpp) that keeps the pad
 // states and feeds the fast kernels.
-#ifndef BREVIMO_ENGINES_HMAC_CONSTRUCTION_H_
-#define BREVIMO_ENGINES_HMAC_CONSTRUCTION_H_
+#ifndef BREVIMO_ENGINES_HASHES_HMAC_CONSTRUCTION_H_
+#define BREVIMO_ENGINES_HASHES_HMAC_CONSTRUCTION_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -60,4 +60,4 @@ auto HmacOf(const std::uint8_t* key, std::size_t key_length, const std::uint8_t*
 }  // namespace crypto
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_HMAC_CONSTRUCTION_H_
+#endif  // BREVIMO_ENGINES_HASHES_HMAC_CONSTRUCTION_H_

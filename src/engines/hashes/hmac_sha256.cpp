@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
+#include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {

@@ -1,11 +1,11 @@
 // SHA-1 (FIPS 180-4, section 6.1) and HMAC-SHA-1 (RFC 2104), portable code
 // only. The standard one-time codes MAC eight bytes at a time, so speed does
 // not matter here; clarity does.
-#include <algorithm>
 #include <cstring>
 
 #include "brevimo/crypto.h"
-#include "hashes/fips180_functions.h"
+#include "common/fips180_functions.h"
+#include "common/hash_block_buffer.h"
 #include "hashes/hmac_construction.h"
 
 namespace brevimo {
@@ -24,7 +24,6 @@ using internal::fips180::Ch;
 using internal::fips180::Maj;
 using internal::fips180::Parity;
 using internal::fips180::Rotl;
-using internal::fips180::StoreBigEndian64;
 
 // The round function f(t) of FIPS 180-4, section 4.1.1: Ch, Parity, Maj,
 // Parity for the four groups of rounds.
@@ -70,36 +69,16 @@ class Sha1Context {
   Sha1Context() { std::memcpy(state_, kSha1InitialHash, sizeof(state_)); }
 
   void Update(const std::uint8_t* data, std::size_t length) {
-    // Avoid arithmetic on a null pointer with an empty message.
-    if (length == 0) return;
-    length_ += length;
-    while (length > 0) {
-      const std::size_t take = std::min(length, kSha1BlockSize - buffered_);
-      std::memcpy(buffer_ + buffered_, data, take);
-      buffered_ += take;
-      data += take;
-      length -= take;
-      if (buffered_ == kSha1BlockSize) {
-        CompressBlock(state_, buffer_);
-        buffered_ = 0;
-      }
-    }
+    blocks_.Update(data, length, [this](const std::uint8_t* blocks, std::size_t count) {
+      CompressBlocks(blocks, count);
+    });
   }
 
-  // Finish pads the message (FIPS 180-4, section 5.1.1, as for SHA-256) and
-  // returns the digest. The context must not be used after.
+  // Finish pads the message (FIPS 180-4, section 5.1.1) and returns the
+  // digest. The context must not be used after.
   Sha1Digest Finish() {
-    const std::uint64_t bit_length = length_ << 3;  // lengths wrap modulo 2^64
-    buffer_[buffered_++] = 0x80;
-    if (buffered_ > 56) {
-      std::memset(buffer_ + buffered_, 0, kSha1BlockSize - buffered_);
-      CompressBlock(state_, buffer_);
-      buffered_ = 0;
-    }
-    std::memset(buffer_ + buffered_, 0, 56 - buffered_);
-    StoreBigEndian64(bit_length, buffer_ + 56);
-    CompressBlock(state_, buffer_);
-
+    blocks_.Finish(
+        [this](const std::uint8_t* blocks, std::size_t count) { CompressBlocks(blocks, count); });
     Sha1Digest digest;
     for (std::size_t i = 0; i < 5; ++i) {
       digest[4 * i] = static_cast<std::uint8_t>(state_[i] >> 24);
@@ -111,10 +90,12 @@ class Sha1Context {
   }
 
  private:
+  void CompressBlocks(const std::uint8_t* blocks, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) CompressBlock(state_, blocks + i * kSha1BlockSize);
+  }
+
   std::uint32_t state_[5];
-  std::uint8_t buffer_[kSha1BlockSize];
-  std::size_t buffered_ = 0;
-  std::uint64_t length_ = 0;  // bytes hashed so far, modulo 2^64
+  internal::HashBlockBuffer<kSha1BlockSize, 8> blocks_;
 };
 
 }  // namespace

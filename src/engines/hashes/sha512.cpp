@@ -1,12 +1,12 @@
 // SHA-512 (FIPS 180-4, section 6.4) and HMAC-SHA-512 (RFC 2104), portable
 // code only. The standard one-time codes MAC eight bytes at a time, so speed
 // does not matter here; clarity does.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "brevimo/crypto.h"
-#include "hashes/fips180_functions.h"
+#include "common/fips180_functions.h"
+#include "common/hash_block_buffer.h"
 #include "hashes/hmac_construction.h"
 
 namespace brevimo {
@@ -81,51 +81,29 @@ class Sha512Context {
   Sha512Context() { std::memcpy(state_, kSha512InitialHash, sizeof(state_)); }
 
   void Update(const std::uint8_t* data, std::size_t length) {
-    // Avoid arithmetic on a null pointer with an empty message.
-    if (length == 0) return;
-    length_ += length;
-    while (length > 0) {
-      const std::size_t take = std::min(length, kSha512BlockSize - buffered_);
-      std::memcpy(buffer_ + buffered_, data, take);
-      buffered_ += take;
-      data += take;
-      length -= take;
-      if (buffered_ == kSha512BlockSize) {
-        CompressBlock(state_, buffer_);
-        buffered_ = 0;
-      }
-    }
+    blocks_.Update(data, length, [this](const std::uint8_t* blocks, std::size_t count) {
+      CompressBlocks(blocks, count);
+    });
   }
 
-  // Finish pads the message (FIPS 180-4, section 5.1.2: a 1 bit, zeros, and
-  // the length in bits as a 128-bit big-endian number) and returns the
-  // digest. The context must not be used after.
+  // Finish pads the message (FIPS 180-4, section 5.1.2: the length in bits
+  // is a 128-bit big-endian number) and returns the digest. The context must
+  // not be used after.
   Sha512Digest Finish() {
-    // The byte count wraps modulo 2^64, so the bit length fits in 67 bits:
-    // the top word holds its three high bits.
-    const std::uint64_t high_bits = length_ >> 61;
-    const std::uint64_t low_bits = length_ << 3;
-    buffer_[buffered_++] = 0x80;
-    if (buffered_ > kSha512BlockSize - 16) {
-      std::memset(buffer_ + buffered_, 0, kSha512BlockSize - buffered_);
-      CompressBlock(state_, buffer_);
-      buffered_ = 0;
-    }
-    std::memset(buffer_ + buffered_, 0, kSha512BlockSize - 16 - buffered_);
-    StoreBigEndian64(high_bits, buffer_ + kSha512BlockSize - 16);
-    StoreBigEndian64(low_bits, buffer_ + kSha512BlockSize - 8);
-    CompressBlock(state_, buffer_);
-
+    blocks_.Finish(
+        [this](const std::uint8_t* blocks, std::size_t count) { CompressBlocks(blocks, count); });
     Sha512Digest digest;
     for (std::size_t i = 0; i < 8; ++i) StoreBigEndian64(state_[i], digest.data() + 8 * i);
     return digest;
   }
 
  private:
+  void CompressBlocks(const std::uint8_t* blocks, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) CompressBlock(state_, blocks + i * kSha512BlockSize);
+  }
+
   std::uint64_t state_[8];
-  std::uint8_t buffer_[kSha512BlockSize];
-  std::size_t buffered_ = 0;
-  std::uint64_t length_ = 0;  // bytes hashed so far, modulo 2^64
+  internal::HashBlockBuffer<kSha512BlockSize, 16> blocks_;
 };
 
 }  // namespace

@@ -1,10 +1,10 @@
 // SHA-256 (FIPS 180-4): the portable compression function, the incremental
 // hasher and the one-call digest.
-#include <algorithm>
 #include <cstring>
 
 #include "brevimo/crypto.h"
-#include "hashes/fips180_functions.h"
+#include "common/fips180_functions.h"
+#include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {
@@ -118,52 +118,20 @@ Sha256Context::Sha256Context() : kernel_(Sha256ActiveKernel()) {
 }
 
 Sha256Context::Sha256Context(const std::uint32_t state[8], std::uint64_t bytes_so_far)
-    : kernel_(Sha256ActiveKernel()), length_(bytes_so_far) {
+    : kernel_(Sha256ActiveKernel()), blocks_(bytes_so_far) {
   std::memcpy(state_, state, sizeof(state_));
 }
 
 void Sha256Context::Update(const std::uint8_t* data, std::size_t length) {
-  // Avoid arithmetic on a null pointer with an empty message.
-  if (length == 0) return;
-  length_ += length;
-
-  if (buffered_ > 0) {
-    const std::size_t take = std::min(length, kSha256BlockSize - buffered_);
-    std::memcpy(buffer_ + buffered_, data, take);
-    buffered_ += take;
-    data += take;
-    length -= take;
-    if (buffered_ < kSha256BlockSize) return;
-    kernel_.compress_blocks(state_, buffer_, 1);
-    buffered_ = 0;
-  }
-
-  const std::size_t whole = length / kSha256BlockSize;
-  if (whole > 0) {
-    kernel_.compress_blocks(state_, data, whole);
-    data += whole * kSha256BlockSize;
-    length -= whole * kSha256BlockSize;
-  }
-  if (length > 0) {
-    std::memcpy(buffer_, data, length);
-    buffered_ = length;
-  }
+  blocks_.Update(data, length, [this](const std::uint8_t* blocks, std::size_t count) {
+    kernel_.compress_blocks(state_, blocks, count);
+  });
 }
 
 void Sha256Context::FinishWords(std::uint32_t digest[8]) {
-  // Append the bit 1, zeros up to 56 bytes modulo 64, then the length in
-  // bits as a 64-bit big-endian integer. See FIPS 180-4, section 5.1.1.
-  const std::uint64_t bit_length = length_ << 3;  // lengths wrap modulo 2^64
-  buffer_[buffered_++] = 0x80;
-  if (buffered_ > 56) {
-    std::memset(buffer_ + buffered_, 0, kSha256BlockSize - buffered_);
-    kernel_.compress_blocks(state_, buffer_, 1);
-    buffered_ = 0;
-  }
-  std::memset(buffer_ + buffered_, 0, 56 - buffered_);
-  StoreBigEndian64(bit_length, buffer_ + 56);
-  kernel_.compress_blocks(state_, buffer_, 1);
-  buffered_ = 0;
+  blocks_.Finish([this](const std::uint8_t* blocks, std::size_t count) {
+    kernel_.compress_blocks(state_, blocks, count);
+  });
   std::memcpy(digest, state_, sizeof(state_));
 }
 

@@ -1,14 +1,14 @@
 // Internals of the SHA-256 engine: the round constants, the compression
 // kernels (portable, x86 SHA extensions, x86 SIMD message schedule, ARMv8
 // SHA-2 instructions), each with a multi-buffer twin for many messages at
-// once, behind one dispatch point, and a small incremental hasher that HMAC
-// and PBKDF2 resume from a midstate.
+// once, behind one dispatch point. The incremental hasher that HMAC and
+// PBKDF2 resume from a midstate is in sha256/sha256_context.h.
 //
 // The kernel files compiled for a CPU feature include this header: keep it to
 // declarations and constant data, so that no inline function is ever emitted
 // from one of them (the linker could pick that copy for everyone).
-#ifndef BREVIMO_ENGINES_SHA256_INTERNAL_H_
-#define BREVIMO_ENGINES_SHA256_INTERNAL_H_
+#ifndef BREVIMO_ENGINES_SHA256_SHA256_INTERNAL_H_
+#define BREVIMO_ENGINES_SHA256_SHA256_INTERNAL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -189,55 +189,11 @@ Sha256Path Sha256ActiveMultiPath();
 
 // Sha256ForcePath makes every later hash, of one message or many, use
 // |path| until Sha256ClearForcedPath is called. For tests and benchmarks
-// only: it is not meant to change while another thread hashes. Returns
-// false, changing nothing, when |path| is not available here.
+// only (tests/support/sha256_forced_path.h holds a scoped form): it is not
+// meant to change while another thread hashes. Returns false, changing
+// nothing, when |path| is not available here.
 bool Sha256ForcePath(Sha256Path path);
 void Sha256ClearForcedPath();
-
-// ScopedSha256Path forces a path for its lifetime.
-class ScopedSha256Path {
- public:
-  explicit ScopedSha256Path(Sha256Path path) : forced_(Sha256ForcePath(path)) {}
-  ~ScopedSha256Path() { Sha256ClearForcedPath(); }
-  ScopedSha256Path(const ScopedSha256Path&) = delete;
-  ScopedSha256Path& operator=(const ScopedSha256Path&) = delete;
-
-  // forced tells whether the path was available and is now in use.
-  bool forced() const { return forced_; }
-
- private:
-  bool forced_;
-};
-
-// Sha256Context hashes a message given in pieces. Whole blocks are
-// compressed straight from the caller's memory; only a partial block is
-// copied. The kernel is chosen once, when the context is made.
-class Sha256Context {
- public:
-  // Starts a new message from the initial hash value.
-  Sha256Context();
-
-  // Resumes from |state|, the hash state after |bytes_so_far| bytes.
-  // REQUIRES: bytes_so_far is a multiple of 64.
-  Sha256Context(const std::uint32_t state[8], std::uint64_t bytes_so_far);
-
-  // Update appends |length| bytes. |data| may be null when |length| is 0.
-  void Update(const std::uint8_t* data, std::size_t length);
-
-  // FinishWords pads the message (FIPS 180-4, section 5.1.1) and writes the
-  // digest as eight host words H0..H7. The context must not be used after.
-  void FinishWords(std::uint32_t digest[8]);
-
-  // Finish is FinishWords with the digest written as 32 big-endian bytes.
-  void Finish(std::uint8_t digest[32]);
-
- private:
-  const Sha256Kernel& kernel_;
-  std::uint32_t state_[8];
-  std::uint8_t buffer_[64];
-  std::size_t buffered_ = 0;
-  std::uint64_t length_ = 0;  // bytes hashed so far, modulo 2^64
-};
 
 // Sha256HashToEnd hashes |data| as the last |length| bytes of a message
 // whose first |bytes_before| bytes (a multiple of 64) gave |state|, pads the
@@ -265,4 +221,4 @@ void StoreBigEndianWords(const std::uint32_t* words, std::size_t count, std::uin
 }  // namespace crypto
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_SHA256_INTERNAL_H_
+#endif  // BREVIMO_ENGINES_SHA256_SHA256_INTERNAL_H_

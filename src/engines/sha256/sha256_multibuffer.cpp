@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "brevimo/crypto.h"
-#include "hashes/fips180_functions.h"
+#include "common/fips180_functions.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "brevimo/crypto.h"
+#include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
 
 namespace brevimo {

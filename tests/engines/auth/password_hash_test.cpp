@@ -51,47 +51,54 @@ std::string ReferenceKey(const std::string& password, const Bytes& salt, int ite
   return ToHex(derived.data(), derived.size());
 }
 
+// DecodeSalt reads the salt field of a stored text made by hash_password.
+Bytes DecodeSalt(const std::string& salt_hex) {
+  Bytes salt;
+  for (std::size_t i = 0; i + 1 < salt_hex.size(); i += 2) {
+    salt.push_back(static_cast<std::uint8_t>(std::stoi(salt_hex.substr(i, 2), nullptr, 16)));
+  }
+  return salt;
+}
+
 TEST(GenerateSaltTest, TwoLowerCaseHexDigitsPerRandomByte) {
   EXPECT_EQ(SecureAuthEngine::generate_salt(0), "");
-  // Four bytes come from each random word: lengths around multiples of four
-  // check the last, partial word.
-  static const std::uint64_t kLengths[] = {1,  2,  3,  4,   5,
-                                           16, 31, 32, 100, SecureAuthEngine::kMaxSaltBytes};
+  static const std::uint64_t kLengths[] = {1,  2,  3,   16,
+                                           31, 32, 100, SecureAuthEngine::kMaxSaltBytes};
   for (std::uint64_t length : kLengths) {
     SCOPED_TRACE(length);
     const std::string salt = SecureAuthEngine::generate_salt(length);
     EXPECT_EQ(salt.size(), 2 * length);
     EXPECT_EQ(salt.find_first_not_of("0123456789abcdef"), std::string::npos);
   }
-  // 256 random bits twice alike would mean the device is not random at all.
+  // 256 random bits twice alike would mean the source is not random at all.
   EXPECT_NE(SecureAuthEngine::generate_salt(32), SecureAuthEngine::generate_salt(32));
 }
 
-// Every byte of each word is used, not one byte copied four times or a byte
-// that is always zero: over 256 words, each of the four byte lanes takes
-// many values (about 162 expected) and seldom equals the first lane
+// Every byte is random, not one byte copied into its neighbours or one that
+// is always zero: over 256 groups of four bytes, each position takes many
+// values (about 162 expected) and seldom equals the first of its group
 // (about once expected). The bounds fail by chance with odds below 10^-13.
-TEST(GenerateSaltTest, EveryByteOfEachWordIsRandom) {
+TEST(GenerateSaltTest, EveryByteIsRandom) {
   const std::string salt = SecureAuthEngine::generate_salt(1024);
   ASSERT_EQ(salt.size(), 2048U);
   std::vector<int> bytes;
   for (std::size_t i = 0; i < salt.size(); i += 2) {
     bytes.push_back(std::stoi(salt.substr(i, 2), nullptr, 16));
   }
-  for (std::size_t lane = 0; lane < 4; ++lane) {
-    SCOPED_TRACE(lane);
+  for (std::size_t position = 0; position < 4; ++position) {
+    SCOPED_TRACE(position);
     std::vector<bool> seen(256);
     int distinct = 0;
-    int equal_to_first_lane = 0;
-    for (std::size_t word = 0; word < bytes.size() / 4; ++word) {
-      const int value = bytes[4 * word + lane];
+    int equal_to_first = 0;
+    for (std::size_t group = 0; group < bytes.size() / 4; ++group) {
+      const int value = bytes[4 * group + position];
       if (!seen[static_cast<std::size_t>(value)]) ++distinct;
       seen[static_cast<std::size_t>(value)] = true;
-      if (value == bytes[4 * word]) ++equal_to_first_lane;
+      if (value == bytes[4 * group]) ++equal_to_first;
     }
     EXPECT_GE(distinct, 100);
-    if (lane > 0) {
-      EXPECT_LT(equal_to_first_lane, 16);
+    if (position > 0) {
+      EXPECT_LT(equal_to_first, 16);
     }
   }
 }
@@ -118,16 +125,13 @@ TEST(HashPasswordTest, StoredTextShapeAndDerivedKey) {
       stored, match, std::regex(R"(\$pbkdf2-sha256\$1000\$([0-9a-f]{64})\$([0-9a-f]{64}))")))
       << stored;
   // The key field is PBKDF2 over the decoded salt field.
-  Bytes salt;
-  const std::string salt_hex = match[1];
-  for (std::size_t i = 0; i < salt_hex.size(); i += 2) {
-    salt.push_back(static_cast<std::uint8_t>(std::stoi(salt_hex.substr(i, 2), nullptr, 16)));
-  }
-  EXPECT_EQ(match[2], ReferenceKey(kPassword, salt, 1000));
+  EXPECT_EQ(match[2], ReferenceKey(kPassword, DecodeSalt(match[1]), 1000));
   EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, stored));
 }
 
-TEST(HashPasswordTest, FreshSaltEachTimeAndTheCountItSpends) {
+// The count is the caller's work factor: written unchanged, whatever its
+// sign, and spent as one iteration when below 1.
+TEST(HashPasswordTest, FreshSaltEachTimeAndTheCountWrittenUnchanged) {
   const std::string first = SecureAuthEngine::hash_password(kPassword, 3);
   const std::string second = SecureAuthEngine::hash_password(kPassword, 3);
   EXPECT_NE(first, second);
@@ -136,25 +140,19 @@ TEST(HashPasswordTest, FreshSaltEachTimeAndTheCountItSpends) {
 
   static const struct {
     std::int32_t iterations;
-    const char* count_text;
-  } kCounts[] = {{0, "1"}, {-5, "1"}, {1, "1"}, {INT32_MIN, "1"}, {7, "7"}};
+    int spent;
+  } kCounts[] = {{0, 1}, {-7, 1}, {1, 1}, {INT32_MIN, 1}, {7, 7}};
   for (const auto& c : kCounts) {
     SCOPED_TRACE(c.iterations);
     const std::string stored = SecureAuthEngine::hash_password(kPassword, c.iterations);
-    EXPECT_EQ(stored.substr(0, sizeof(kPrefix) - 1 + std::string(c.count_text).size() + 1),
-              std::string(kPrefix) + c.count_text + "$");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        stored, match,
+        std::regex(R"(\$pbkdf2-sha256\$(-?[0-9]+)\$([0-9a-f]{64})\$([0-9a-f]{64}))")))
+        << stored;
+    EXPECT_EQ(match[1], std::to_string(c.iterations));
+    EXPECT_EQ(match[3], ReferenceKey(kPassword, DecodeSalt(match[2]), c.spent));
     EXPECT_TRUE(SecureAuthEngine::verify_password(kPassword, stored));
-  }
-}
-
-// A count above the limit makes no text, since no check would accept it.
-TEST(HashPasswordTest, CountsAboveTheLimitMakeNothing) {
-  static_assert(SecureAuthEngine::kMaxPasswordIterations == 10000000, "the documented limit");
-  static const std::int32_t kCounts[] = {
-      static_cast<std::int32_t>(SecureAuthEngine::kMaxPasswordIterations + 1), INT32_MAX};
-  for (const std::int32_t iterations : kCounts) {
-    SCOPED_TRACE(iterations);
-    EXPECT_EQ(SecureAuthEngine::hash_password(kPassword, iterations), "");
   }
 }
 
@@ -189,73 +187,76 @@ TEST(VerifyPasswordTest, PlainSha256Form) {
       SecureAuthEngine::verify_password("abc", "$PBKDF2-SHA256$1$" + digest + "$" + digest));
 }
 
-TEST(VerifyPasswordTest, StoredTextShapes) {
-  const std::string password = "correct horse";
-  const std::string kSaltHex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-  Bytes salt_bytes(32);
-  for (std::size_t i = 0; i < 32; ++i) salt_bytes[i] = static_cast<std::uint8_t>(i);
-
-  enum Layout { kNormal, kUpperCaseKey, kNoSaltField };
-  const struct {
+// The known answers of the stored form, one row for each edge of its
+// reading. The keys are PBKDF2-HMAC-SHA-256 of "correct horse", computed
+// apart from the engines (Python's hashlib.pbkdf2_hmac): over the salt 00 01
+// .. 1f with 1 and with 100 iterations, and over the lenient salts' bytes
+// with 3.
+TEST(VerifyPasswordTest, KnownAnswers) {
+  const std::string kSalt = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+  const std::string kKey1 = "5a64c97afd4cacf7b23d6d131227da4768de7fce2a6c338e00ed79a6978570ab";
+  const std::string kKey100 = "8ec54140832fa8fe82e3052330998a2919fbecdf890606952d600c4906c64a43";
+  const std::string salted1 = kSalt + "$" + kKey1;
+  const std::string salted100 = kSalt + "$" + kKey100;
+  static const struct {
     const char* name;
-    std::string count;
-    std::string salt_text;
-    Bytes salt;           // what the salt text decodes to
-    int reference_count;  // the count the key is derived with
-    std::string suffix;
-    Layout layout;
+    std::string stored;  // after the prefix "$pbkdf2-sha256$"
     bool verifies;
   } kCases[] = {
-      {"as made", "100", kSaltHex, salt_bytes, 100, "", kNormal, true},
-      {"trailing $", "100", kSaltHex, salt_bytes, 100, "$", kNormal, true},
-      {"two trailing $", "100", kSaltHex, salt_bytes, 100, "$$", kNormal, false},
-      {"six fields", "100", kSaltHex, salt_bytes, 100, "$x", kNormal, false},
-      {"four fields", "100", kSaltHex, salt_bytes, 100, "", kNoSaltField, false},
-      {"upper-case key", "100", kSaltHex, salt_bytes, 100, "", kUpperCaseKey, false},
-      {"wrong count", "101", kSaltHex, salt_bytes, 100, "", kNormal, false},
-      {"count 1", "1", kSaltHex, salt_bytes, 1, "", kNormal, true},
-      {"leading zeros", "0100", kSaltHex, salt_bytes, 100, "", kNormal, true},
-      // The count is decimal digits only, from 1: anything else would be
-      // one iteration spent on a text hash_password never writes.
-      {"count 0", "0", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"count -1", "-1", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"count -7", "-7", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"plus sign", "+1", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"blank before count", " 1", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"tab before count", "\t100", kSaltHex, salt_bytes, 100, "", kNormal, false},
-      {"text after count", "1abc", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"blank after count", "100 ", kSaltHex, salt_bytes, 100, "", kNormal, false},
-      {"count above the limit", "10000001", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"count abc", "abc", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"empty count", "", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"sign only", "-", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"count 99999999999", "99999999999", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"count 2^31", "2147483648", kSaltHex, salt_bytes, 1, "", kNormal, false},
-      {"count -2^31-1", "-2147483649", kSaltHex, salt_bytes, 1, "", kNormal, false},
+      {"as made", "100$" + salted100, true},
+      {"count 1", "1$" + salted1, true},
+      {"wrong count", "101$" + salted100, false},
+      // Counts below 1 act as 1.
+      {"count 0", "0$" + salted1, true},
+      {"count -7", "-7$" + salted1, true},
+      {"count -2^31", "-2147483648$" + salted1, true},
+      // The count is read as strtol reads it.
+      {"leading zeros", "0100$" + salted100, true},
+      {"plus sign", "+1$" + salted1, true},
+      {"blank before count", " 1$" + salted1, true},
+      {"tab before count", "\t100$" + salted100, true},
+      {"text after count", "1abc$" + salted1, true},
+      {"blank after count", "100 $" + salted100, true},
+      // A count that is no number, or outside 32 bits, answers false.
+      {"count abc", "abc$" + salted1, false},
+      {"empty count", "$" + salted1, false},
+      {"sign only", "-$" + salted1, false},
+      {"blank only", " $" + salted1, false},
+      {"count 2^31", "2147483648$" + salted1, false},
+      {"count -2^31-1", "-2147483649$" + salted1, false},
+      {"count 99999999999", "99999999999$" + salted1, false},
+      // Five fields, a trailing "$" harmless; the hash compared byte for byte.
+      {"trailing $", "100$" + salted100 + "$", true},
+      {"two trailing $", "100$" + salted100 + "$$", false},
+      {"six fields", "100$" + salted100 + "$x", false},
+      {"four fields", "100$" + kKey100, false},
+      {"upper-case hash", "100$" + kSalt + "$" + Upper(kKey100), false},
+      {"hash one short", "100$" + salted100.substr(0, salted100.size() - 1), false},
       // The salt is decoded leniently and used whatever its length.
-      {"odd-length salt", "3", "abc", {0xab, 0x0c}, 3, "", kNormal, true},
-      {"non-hex salt", "3", "zz1z", {0x00, 0x01}, 3, "", kNormal, true},
-      {"empty salt", "3", "", {}, 3, "", kNormal, true},
-      {"upper-case salt", "3", "ABCD", {0xab, 0xcd}, 3, "", kNormal, true},
+      {"odd-length salt", "3$abc$3b369c08a594dfb019260d14ff72bf6a41ac771d88598caa81a349f8d52cf1e2",
+       true},
+      {"non-hex salt", "3$zz1z$3e69b06094067e5c6e3ea469443543c85a90bbab46420663858bcb6bb046e7b4",
+       true},
+      {"empty salt", "3$$c7d2fc973d0173ce000e0e151d34478fa813b6df177d506379c93d340da5c3e9", true},
+      {"upper-case salt", "3$ABCD$af6bc154cdcac2e5ca46044e6d25f79816d1f541ba697f875292430d84c60204",
+       true},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::string key = ReferenceKey(password, c.salt, c.reference_count);
-    if (c.layout == kUpperCaseKey) key = Upper(key);
-    std::string stored = kPrefix + c.count + "$";
-    if (c.layout != kNoSaltField) stored += c.salt_text + "$";
-    stored += key + c.suffix;
-    SCOPED_TRACE(stored);
+    const std::string stored = kPrefix + c.stored;
+    SCOPED_TRACE(testing::Message() << c.name << ": " << stored);
     bool verified = !c.verifies;
-    ASSERT_NO_THROW(verified = SecureAuthEngine::verify_password(password, stored));
+    ASSERT_NO_THROW(verified = SecureAuthEngine::verify_password("correct horse", stored));
     EXPECT_EQ(verified, c.verifies);
-    // Whatever can verify is well formed to the inspection.
+    // What verifies is well formed to the inspection, which reads the same.
     if (c.verifies) {
+      EXPECT_FALSE(SecureAuthEngine::verify_password("correct horsf", stored));
       EXPECT_TRUE(SecureAuthEngine::inspect_stored_password(stored).well_formed);
     }
   }
 }
 
+// The inspection reads as verify_password reads, and says what a stricter
+// caller needs: whether the count is digits alone, and how large it is.
 TEST(InspectStoredPasswordTest, SaysWhyAStoredTextNeverVerifiesAndWhatItCosts) {
   const std::string hash(64, 'a');
   const std::string plain = SecureAuthEngine::sha256(kPassword);
@@ -263,31 +264,38 @@ TEST(InspectStoredPasswordTest, SaysWhyAStoredTextNeverVerifiesAndWhatItCosts) {
     std::string stored;
     bool well_formed;
     std::int64_t iterations;
+    bool digits_only;
     const char* problem;  // a part of the reason
   } kCases[] = {
-      {SecureAuthEngine::hash_password(kPassword, 1000), true, 1000, ""},
-      {kPrefix + std::string("10000000$00$") + hash, true, 10000000, ""},
-      {kPrefix + std::string("1$$") + hash + "$", true, 1, ""},
-      {kPrefix + std::string("10000001$00$") + hash, false, 0, "above 10000000"},
-      {kPrefix + std::string("-7$$") + hash + "$", false, 0, "decimal digits"},
-      {kPrefix + std::string("0$00$") + hash, false, 0, "decimal digits"},
-      {kPrefix + std::string("1abc$00$") + hash, false, 0, "decimal digits"},
-      {plain, true, 0, ""},
-      {Upper(plain), false, 0, "64 lower-case hexadecimal"},
-      {plain.substr(1), false, 0, "64 lower-case hexadecimal"},
-      {"", false, 0, "not a stored password"},
-      {kPrefix + std::string("1000$00"), false, 0, "expected 5 fields"},
-      {kPrefix + std::string("1000$00$") + hash + "$x", false, 0, "found 6"},
-      {kPrefix + std::string("many$00$") + hash, false, 0, "iteration count"},
-      {kPrefix + std::string("2147483648$00$") + hash, false, 0, "iteration count"},
-      {kPrefix + std::string("1000$00$") + Upper(hash), false, 0, "the hash is not"},
-      {kPrefix + std::string("1000$00$") + hash.substr(1), false, 0, "the hash is not"},
+      {SecureAuthEngine::hash_password(kPassword, 1000), true, 1000, true, ""},
+      {kPrefix + std::string("10000000$00$") + hash, true, 10000000, true, ""},
+      {kPrefix + std::string("10000001$00$") + hash, true, 10000001, true, ""},
+      {kPrefix + std::string("2147483647$00$") + hash, true, 2147483647, true, ""},
+      {kPrefix + std::string("1$$") + hash + "$", true, 1, true, ""},
+      {kPrefix + std::string("0100$$") + hash, true, 100, true, ""},
+      {kPrefix + std::string("0$00$") + hash, true, 0, true, ""},
+      {kPrefix + std::string("-7$$") + hash + "$", true, -7, false, ""},
+      {kPrefix + std::string("+5$00$") + hash, true, 5, false, ""},
+      {kPrefix + std::string(" 5$00$") + hash, true, 5, false, ""},
+      {kPrefix + std::string("1abc$00$") + hash, true, 1, false, ""},
+      {plain, true, 0, false, ""},
+      {Upper(plain), false, 0, false, "64 lower-case hexadecimal"},
+      {plain.substr(1), false, 0, false, "64 lower-case hexadecimal"},
+      {"", false, 0, false, "not a stored password"},
+      {kPrefix + std::string("1000$00"), false, 0, false, "expected 5 fields"},
+      {kPrefix + std::string("1000$00$") + hash + "$x", false, 0, false, "found 6"},
+      {kPrefix + std::string("many$00$") + hash, false, 0, false, "not a whole number"},
+      {kPrefix + std::string("$00$") + hash, false, 0, false, "not a whole number"},
+      {kPrefix + std::string("2147483648$00$") + hash, false, 0, false, "within 32 bits"},
+      {kPrefix + std::string("1000$00$") + Upper(hash), false, 0, false, "the hash is not"},
+      {kPrefix + std::string("1000$00$") + hash.substr(1), false, 0, false, "the hash is not"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.stored);
     const brevimo::StoredPasswordForm form = SecureAuthEngine::inspect_stored_password(c.stored);
     EXPECT_EQ(form.well_formed, c.well_formed);
     EXPECT_EQ(form.iterations, c.iterations);
+    EXPECT_EQ(form.iterations_digits_only, c.digits_only);
     if (c.well_formed) {
       EXPECT_EQ(form.problem, "");
     } else {

@@ -110,8 +110,11 @@ TEST(HexDigitTest, EachNibbleInBothCasesAndBack) {
     EXPECT_EQ(brevimo::HexDigitValue(kLower[nibble]), static_cast<int>(nibble));
     EXPECT_EQ(brevimo::HexDigitValue(kUpper[nibble]), static_cast<int>(nibble));
   }
-  for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0'}) {
-    EXPECT_EQ(brevimo::HexDigitValue(c), -1) << static_cast<int>(c);
+  // Every other byte is no digit: the masks' ranges end exactly.
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (std::string("0123456789abcdefABCDEF").find(c) != std::string::npos) continue;
+    EXPECT_EQ(brevimo::HexDigitValue(c), -1) << byte;
   }
 }
 

@@ -1,6 +1,7 @@
-// SHA-256, HMAC-SHA-256 and PBKDF2-HMAC-SHA-256: published known answers and
+// SHA-256, its kernels and their one dispatch: published known answers and
 // differential checks against OpenSSL, every case through every compression
-// path this machine offers.
+// path this machine offers; HMAC-SHA-256 and PBKDF2 on every path against the
+// portable one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,9 +16,11 @@
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
 #include "common/hex.h"
+#include "sha256/sha256_context.h"
 #include "sha256/sha256_internal.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
+#include "support/sha256_forced_path.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,14 +50,6 @@ constexpr char kPathLinePrefix[] = "sha256 path in use: ";
 
 // The references, computed by OpenSSL.
 std::string OpenSslSha256(const Bytes& data) { return brevimo_test::OpenSslSha256Hex(data); }
-
-std::string OpenSslHmac(const Bytes& key, const Bytes& message) {
-  return brevimo_test::OpenSslHmacSha256Hex(key, message);
-}
-
-std::string OpenSslPbkdf2(const Bytes& password, const Bytes& salt, int iterations) {
-  return brevimo_test::OpenSslPbkdf2Sha256Hex(password, salt, iterations);
-}
 
 // The three ways of feeding a message: whole, from an odd address, and one
 // byte at a time through the incremental hasher.
@@ -351,199 +346,6 @@ TEST(Sha256DispatchTest, SettingChoosesAnAvailablePathAndIgnoresAnyOtherValue) {
     ASSERT_NE(at, std::string::npos) << child.out;
     const std::size_t begin = at + std::strlen(kPathLinePrefix);
     EXPECT_EQ(child.out.substr(begin, child.out.find_first_of("\r\n", begin) - begin), c.expected);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// HMAC-SHA-256
-
-TEST(HmacSha256Test, Rfc4231TestCases) {
-  // RFC 4231, section 4. Test case 5 is truncated to 128 bits.
-  static const struct {
-    const char* name;
-    Bytes key;
-    std::string message;
-    const char* mac;
-  } kCases[] = {
-      {"case 1", Bytes(20, 0x0b), "Hi There",
-       "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
-      {"case 2", ToBytes("Jefe"), "what do ya want for nothing?",
-       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-      {"case 3", Bytes(20, 0xaa), std::string(50, '\xdd'),
-       "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
-      {"case 4",
-       {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d,
-        0x0e, 0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19},
-       std::string(50, '\xcd'),
-       "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
-      {"case 5", Bytes(20, 0x0c), "Test With Truncation", "a3b6167473100ee06e0c796c2955552b"},
-      {"case 6", Bytes(131, 0xaa), "Test Using Larger Than Block-Size Key - Hash Key First",
-       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
-      {"case 7", Bytes(131, 0xaa),
-       "This is a test using a larger than block-size key and a larger than "
-       "block-size data. The key needs to be hashed before being used by the "
-       "HMAC algorithm.",
-       "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
-  };
-  ForEachPath([&] {
-    for (const auto& c : kCases) {
-      SCOPED_TRACE(c.name);
-      const std::string expected = c.mac;
-      const Bytes message = ToBytes(c.message);
-      const std::string mac =
-          Hex(hmac_sha256_bytes(c.key.data(), c.key.size(), message.data(), message.size()));
-      EXPECT_EQ(mac.substr(0, expected.size()), expected);
-      const std::string text_mac =
-          SecureAuthEngine::hmac_sha256(std::string(c.key.begin(), c.key.end()), c.message);
-      EXPECT_EQ(text_mac.substr(0, expected.size()), expected);
-      EXPECT_EQ(text_mac, mac);
-    }
-  });
-}
-
-TEST(HmacSha256Test, KeyBlockRules) {
-  // RFC 2104: a key longer than the block is replaced by its digest; a
-  // shorter one is padded with zeros. So a 65-byte key is the same key as
-  // its digest, a 64-byte key is not, and zero bytes appended to a key of
-  // up to 64 bytes change nothing (the empty key is 64 zero bytes).
-  std::mt19937 random(64);
-  const Bytes message = ToBytes("message");
-  auto mac = [&](const Bytes& key) {
-    return Hex(hmac_sha256_bytes(key.data(), key.size(), message.data(), message.size()));
-  };
-  auto digest_of = [](const Bytes& key) {
-    const Sha256Digest digest = sha256_bytes(key.data(), key.size());
-    return Bytes(digest.begin(), digest.end());
-  };
-  ForEachPath([&] {
-    const Bytes key64 = RandomBytes(random, 64);
-    const Bytes key65 = RandomBytes(random, 65);
-    const Bytes key131 = RandomBytes(random, 131);
-    EXPECT_NE(mac(key64), mac(digest_of(key64)));
-    EXPECT_EQ(mac(key65), mac(digest_of(key65)));
-    EXPECT_EQ(mac(key131), mac(digest_of(key131)));
-    EXPECT_EQ(mac(Bytes{}), mac(Bytes(64, 0)));
-    Bytes key20 = RandomBytes(random, 20);
-    const std::string short_mac = mac(key20);
-    key20.resize(64, 0);
-    EXPECT_EQ(mac(key20), short_mac);
-    if (!brevimo_test::OpenSslAvailable()) return;
-    EXPECT_EQ(mac(key64), OpenSslHmac(key64, message));
-    EXPECT_EQ(mac(key65), OpenSslHmac(key65, message));
-    // An empty message is the inner pad alone.
-    EXPECT_EQ(Hex(hmac_sha256_bytes(key65.data(), key65.size(), nullptr, 0)),
-              OpenSslHmac(key65, Bytes{}));
-  });
-}
-
-TEST(HmacSha256Test, MatchesOpenSslForEveryKeyLengthUpTo200) {
-  SKIP_WITHOUT_OPENSSL();
-  std::mt19937 random(200);
-  ForEachPath([&] {
-    for (std::size_t key_length = 0; key_length <= 200; ++key_length) {
-      // Message lengths sweep 0..300 across the key lengths.
-      const std::size_t message_length = (key_length * 37) % 301;
-      SCOPED_TRACE(testing::Message() << "key " << key_length << ", message " << message_length);
-      const Bytes key = RandomBytes(random, key_length);
-      const Bytes message = RandomBytes(random, message_length);
-      ASSERT_EQ(Hex(hmac_sha256_bytes(key.data(), key.size(), message.data(), message.size())),
-                OpenSslHmac(key, message));
-    }
-  });
-}
-
-// ---------------------------------------------------------------------------
-// PBKDF2-HMAC-SHA-256
-
-TEST(Pbkdf2Test, PublishedVectors) {
-  // First 32 bytes (or the whole key where shorter) of the PBKDF2-HMAC-SHA256
-  // vectors of RFC 7914, section 11, and of the widely used set that extends
-  // RFC 6070 to SHA-256.
-  static const struct {
-    std::string password;
-    std::string salt;
-    std::int64_t iterations;
-    const char* key;
-  } kCases[] = {
-      {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
-      {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
-      {"password", "salt", 4096,
-       "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
-      {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
-       "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1"},
-      {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096,
-       "89b69d0516f829893c696226650a8687"},
-      {"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
-  };
-  ForEachPath([&] {
-    for (const auto& c : kCases) {
-      SCOPED_TRACE(testing::Message() << c.password << "/" << c.salt << "/" << c.iterations);
-      const Bytes password = ToBytes(c.password);
-      const Bytes salt = ToBytes(c.salt);
-      const std::string expected = c.key;
-      const std::string key = Hex(pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(),
-                                                     salt.size(), c.iterations));
-      EXPECT_EQ(key.substr(0, expected.size()), expected);
-    }
-  });
-}
-
-TEST(Pbkdf2Test, CountsBelowOneActAsOne) {
-  const Bytes password = ToBytes("password");
-  const Bytes salt = ToBytes("salt");
-  static const std::int64_t kCounts[] = {0, -1, INT64_MIN};
-  ForEachPath([&] {
-    for (std::int64_t count : kCounts) {
-      SCOPED_TRACE(count);
-      EXPECT_EQ(Hex(pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(), salt.size(),
-                                       count)),
-                "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
-    }
-  });
-}
-
-TEST(Pbkdf2Test, MatchesOpenSslForRandomInputs) {
-  SKIP_WITHOUT_OPENSSL();
-  std::mt19937 random(8018);
-  ForEachPath([&] {
-    for (int round = 0; round < 60; ++round) {
-      // Passwords and salts from empty to past one block; small counts.
-      const Bytes password = RandomBytes(random, random() % 150);
-      const Bytes salt = RandomBytes(random, random() % 150);
-      const int iterations = 1 + static_cast<int>(random() % 40);
-      SCOPED_TRACE(testing::Message() << "password " << password.size() << ", salt " << salt.size()
-                                      << ", c " << iterations);
-      ASSERT_EQ(Hex(pbkdf2_hmac_sha256(password.data(), password.size(), salt.data(), salt.size(),
-                                       iterations)),
-                OpenSslPbkdf2(password, salt, iterations));
-    }
-  });
-}
-
-// ---------------------------------------------------------------------------
-// constant_time_compare
-
-TEST(ConstantTimeCompareTest, IsByteExact) {
-  static const struct {
-    std::string a;
-    std::string b;
-    bool equal;
-  } kCases[] = {
-      {"", "", true},
-      {"abc", "abc", true},
-      {"abc", "abd", false},  // last byte
-      {"xbc", "abc", false},  // first byte
-      {"a", "ab", false},     // length alone
-      {"ab", "a", false},
-      {"", "a", false},
-      {"ABC", "abc", false},                                    // letter case
-      {std::string("a\0b", 3), std::string("a\0c", 3), false},  // past a NUL
-      {std::string("a\0b", 3), "a", false},
-      {"\xff\x80", "\xff\x80", true},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.a << "\" vs \"" << c.b << '"');
-    EXPECT_EQ(SecureAuthEngine::constant_time_compare(c.a, c.b), c.equal);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "sha256/sha256_internal.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
+#include "support/sha256_forced_path.h"
 #include "support/test_support.h"
 
 namespace {

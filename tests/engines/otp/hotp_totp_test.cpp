@@ -1,10 +1,9 @@
-// Standard one-time codes: Base32, HOTP, TOTP, the window check, random
-// secrets and the key URI. Known answers from RFC 4648, RFC 4226 and
+// The standard one-time codes: HOTP, TOTP, the window check and the checks
+// that say which step or counter matched. Known answers from RFC 4226 and
 // RFC 6238.
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,87 +29,6 @@ const Bytes kSha1Secret = ToBytes("12345678901234567890");
 const Bytes kSha256Secret = ToBytes("12345678901234567890123456789012");
 const Bytes kSha512Secret =
     ToBytes("1234567890123456789012345678901234567890123456789012345678901234");
-
-// ---------------------------------------------------------------------------
-// Base32
-
-TEST(Base32Test, Rfc4648Vectors) {
-  // RFC 4648, section 10. Encoding drops the padding; decoding takes the
-  // text with or without it.
-  static const struct {
-    const char* bytes;
-    const char* padded;
-  } kCases[] = {{"", ""},
-                {"f", "MY======"},
-                {"fo", "MZXQ===="},
-                {"foo", "MZXW6==="},
-                {"foob", "MZXW6YQ="},
-                {"fooba", "MZXW6YTB"},
-                {"foobar", "MZXW6YTBOI======"}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.padded);
-    const Bytes bytes = ToBytes(c.bytes);
-    const std::string padded = c.padded;
-    const std::string unpadded = padded.substr(0, padded.find('='));
-    EXPECT_EQ(otp::base32_encode(bytes.data(), bytes.size()), unpadded);
-    EXPECT_EQ(otp::base32_decode(padded), bytes);
-    EXPECT_EQ(otp::base32_decode(unpadded), bytes);
-  }
-}
-
-TEST(Base32Test, DecodingIsLenientOnlyAboutCaseSpacesAndPadding) {
-  static const struct {
-    const char* text;
-    std::optional<std::string> bytes;  // nullopt: refused
-  } kCases[] = {
-      {"mzxw6ytboi", "foobar"},
-      {"MzXw 6YtB oI", "foobar"},
-      {"  MZXW6YQ=  ", "foob"},
-      {"MZXQ== ==", "fo"},  // spaces are ignored inside padding too
-      {"", ""},
-      {"   ", ""},
-      // Characters outside the alphabet, even common look-alikes.
-      {"MZXW6YT0", std::nullopt},
-      {"MZXW6YT1", std::nullopt},
-      {"MZXW6YT8", std::nullopt},
-      {"MZXW6YTB\n", std::nullopt},
-      {"MZXW\t6YTB", std::nullopt},
-      {"MZXW-6YTB", std::nullopt},
-      {"MZXW6YT\xc3\x84", std::nullopt},
-      // Lengths no encoding has: 1, 3 or 6 digits past a group of 8.
-      {"M", std::nullopt},
-      {"MZX", std::nullopt},
-      {"MZXW6Y", std::nullopt},
-      {"MZXW6YTBM", std::nullopt},
-      // Padding that does not complete the group, or with data after it.
-      {"MY=", std::nullopt},
-      {"MY=======", std::nullopt},
-      {"MZXW6YTB========", std::nullopt},
-      {"=", std::nullopt},
-      {"MY======MY", std::nullopt},
-      {"M=Y=====", std::nullopt},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
-    const std::optional<Bytes> decoded = otp::base32_decode(c.text);
-    if (c.bytes) {
-      EXPECT_EQ(decoded, ToBytes(*c.bytes));
-    } else {
-      EXPECT_EQ(decoded, std::nullopt);
-    }
-  }
-}
-
-TEST(Base32Test, EveryLengthAndByteRoundTrips) {
-  Bytes bytes;
-  for (int i = 0; i < 300; ++i) {
-    SCOPED_TRACE(bytes.size());
-    const std::string text = otp::base32_encode(bytes.data(), bytes.size());
-    ASSERT_EQ(text.size(), (bytes.size() * 8 + 4) / 5);
-    ASSERT_EQ(otp::base32_decode(text), bytes);
-    bytes.push_back(static_cast<std::uint8_t>(i * 167 + 13));
-  }
-}
 
 // ---------------------------------------------------------------------------
 // HOTP and TOTP
@@ -414,132 +332,6 @@ TEST(FindHotpCodeTest, SaysWhichCounterMatched) {
   EXPECT_EQ(otp::find_hotp_code(kSha1Secret, last, kLast - 1, 5, 6, OtpAlgorithm::kSha1), kLast);
   const std::string zero = *otp::hotp_code(kSha1Secret, 0, 6, OtpAlgorithm::kSha1);
   EXPECT_EQ(otp::find_hotp_code(kSha1Secret, zero, kLast, 5, 6, OtpAlgorithm::kSha1), std::nullopt);
-}
-
-// ---------------------------------------------------------------------------
-// Random secrets and the key URI
-
-TEST(GenerateSecretTest, RandomBase32OfTheAskedLength) {
-  const std::string secret = otp::generate_secret();
-  EXPECT_EQ(secret.size(), 32u);  // 160 bits
-  ASSERT_TRUE(otp::base32_decode(secret).has_value());
-  EXPECT_EQ(otp::base32_decode(secret)->size(), 20u);
-  EXPECT_EQ(otp::base32_encode(otp::base32_decode(secret)->data(), 20), secret);  // canonical
-
-  // 160 random bits never repeat in practice.
-  std::set<std::string> seen;
-  for (int i = 0; i < 20; ++i) seen.insert(otp::generate_secret());
-  EXPECT_EQ(seen.size(), 20u);
-
-  EXPECT_EQ(otp::base32_decode(otp::generate_secret(1))->size(), 1u);
-  EXPECT_EQ(otp::base32_decode(otp::generate_secret(1024))->size(), 1024u);
-  EXPECT_EQ(otp::generate_secret(0), "");
-  EXPECT_EQ(otp::generate_secret(1025), "");
-  EXPECT_EQ(otp::generate_secret(std::numeric_limits<std::size_t>::max()), "");
-}
-
-TEST(KeyUriTest, LabelAndParameters) {
-  static const struct {
-    otp::KeyUriOptions options;
-    const char* uri;
-  } kCases[] = {
-      {{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP"},
-       "otpauth://totp/Veltaro:dir_001?secret=JBSWY3DPEHPK3PXP&issuer=Veltaro"
-       "&algorithm=SHA1&digits=6&period=30"},
-      // Reserved characters, spaces and UTF-8 are percent-encoded; the
-      // secret is written in canonical form.
-      {{"PT Kebun & Tambang", "ana.s+otp@veltaro.example", "jbsw y3dp ehpk 3pxp",
-        OtpAlgorithm::kSha256, 8, 60},
-       "otpauth://totp/PT%20Kebun%20%26%20Tambang:ana.s%2Botp%40veltaro.example"
-       "?secret=JBSWY3DPEHPK3PXP&issuer=PT%20Kebun%20%26%20Tambang"
-       "&algorithm=SHA256&digits=8&period=60"},
-      {{"Kop\xc3\xa9rasi/Ku?", "~a_b-c.d", "MZXW6===", OtpAlgorithm::kSha1, 7, 1},
-       "otpauth://totp/Kop%C3%A9rasi%2FKu%3F:~a_b-c.d?secret=MZXW6&issuer=Kop%C3%A9rasi%2FKu%3F"
-       "&algorithm=SHA1&digits=7&period=1"},
-      // HOTP: the next counter in place of the period, which is not used.
-      {{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP", OtpAlgorithm::kSha512, 8, 0, otp::OtpType::kHotp,
-        18446744073709551615u},
-       "otpauth://hotp/Veltaro:dir_001?secret=JBSWY3DPEHPK3PXP&issuer=Veltaro"
-       "&algorithm=SHA512&digits=8&counter=18446744073709551615"},
-      {{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP", OtpAlgorithm::kSha1, 6, 30, otp::OtpType::kHotp,
-        0},
-       "otpauth://hotp/Veltaro:dir_001?secret=JBSWY3DPEHPK3PXP&issuer=Veltaro"
-       "&algorithm=SHA1&digits=6&counter=0"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.uri);
-    EXPECT_EQ(otp::key_uri(c.options), c.uri);
-    // What key_uri makes reads back the same.
-    const std::optional<otp::KeyUri> key = otp::parse_key_uri(c.uri, nullptr);
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->type, c.options.type);
-    EXPECT_EQ(key->digits, c.options.digits);
-    EXPECT_EQ(key->algorithm, c.options.algorithm);
-    if (c.options.type == otp::OtpType::kHotp) {
-      EXPECT_EQ(key->counter, c.options.counter);
-    }
-  }
-}
-
-// The text a label or issuer may hold: UTF-8 (RFC 3629) without C0, DEL or
-// C1 controls, checked at each edge.
-TEST(KeyUriTest, LabelTextIsUtf8WithoutControls) {
-  static const struct {
-    const char* name;
-    std::string text;
-    bool taken;
-  } kCases[] = {
-      {"empty", "", true},
-      {"ASCII", "PT Brevimo ~", true},
-      {"U+001F", "a\x1f", false},
-      {"U+007F, DEL", "a\x7f", false},
-      {"U+0080, first C1", "a\xc2\x80", false},
-      {"U+009F, last C1", "a\xc2\x9f", false},
-      {"U+00A0", "a\xc2\xa0", true},
-      {"U+20AC", "\xe2\x82\xac", true},
-      {"U+10FFFF", "\xf4\x8f\xbf\xbf", true},
-      {"above U+10FFFF", "\xf4\x90\x80\x80", false},
-      {"surrogate U+D800", "\xed\xa0\x80", false},
-      {"overlong '/'", "\xc0\xaf", false},
-      {"overlong U+0800", "\xe0\x80\x80", false},
-      {"lone continuation", "\x80", false},
-      {"cut short", "a\xe2\x82", false},
-      {"raw C1 byte", "a\x9b", false},
-      {"0xff", "\xff", false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(otp::is_label_text(c.text), c.taken);
-  }
-}
-
-TEST(KeyUriTest, RefusesBadParameters) {
-  const otp::KeyUriOptions good{"Veltaro", "dir_001", "JBSWY3DPEHPK3PXP"};
-  ASSERT_TRUE(otp::key_uri(good).has_value());
-  static const struct {
-    const char* name;
-    void (*spoil)(otp::KeyUriOptions&);
-  } kCases[] = {
-      {"empty issuer", [](otp::KeyUriOptions& o) { o.issuer.clear(); }},
-      {"empty account", [](otp::KeyUriOptions& o) { o.account.clear(); }},
-      {"colon in issuer", [](otp::KeyUriOptions& o) { o.issuer = "Vel:taro"; }},
-      {"colon in account", [](otp::KeyUriOptions& o) { o.account = "dir:001"; }},
-      // What parse_key_uri would refuse to read back.
-      {"C1 control in issuer", [](otp::KeyUriOptions& o) { o.issuer = "Vel\xc2\x9btaro"; }},
-      {"escape in account", [](otp::KeyUriOptions& o) { o.account = "dir\x1b[2J"; }},
-      {"Latin-1 in account", [](otp::KeyUriOptions& o) { o.account = "Jos\xe9"; }},
-      {"empty secret", [](otp::KeyUriOptions& o) { o.secret.clear(); }},
-      {"secret not Base32", [](otp::KeyUriOptions& o) { o.secret = "JBSWY3DPEHPK3PX1"; }},
-      {"5 digits", [](otp::KeyUriOptions& o) { o.digits = 5; }},
-      {"9 digits", [](otp::KeyUriOptions& o) { o.digits = 9; }},
-      {"period 0", [](otp::KeyUriOptions& o) { o.period = 0; }},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    otp::KeyUriOptions options = good;
-    c.spoil(options);
-    EXPECT_EQ(otp::key_uri(options), std::nullopt);
-  }
 }
 
 TEST(AlgorithmNameTest, NamesAndParsing) {

@@ -1,5 +1,6 @@
-// Six-digit time-step codes. The scheme shares RFC 6238's time step but not
-// its encoding: the secret text is the HMAC-SHA-256 key byte for byte, the
+// The engines' own six-digit time-step codes (SecureAuthEngine), not the
+// standard codes of brevimo/otp.h. The scheme shares RFC 6238's time step but
+// not its encoding: the secret text is the HMAC-SHA-256 key byte for byte, the
 // message is the step counter in decimal and the code is the last four MAC
 // bytes, big-endian, modulo 10^6.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The engines' own six-digit time-step codes: the code of a step against a
+// reference worked out apart, the secret setting and the verification window.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +48,7 @@ std::int64_t NowSeconds() {
       .count();
 }
 
-TEST(OneTimeCodeTest, CodesMatchReference) {
+TEST(TimeStepCodeTest, CodesMatchReference) {
   static const struct {
     const char* secret;
     std::int64_t time;
@@ -81,19 +83,19 @@ TEST(OneTimeCodeTest, CodesMatchReference) {
 }
 
 // Known answers worked out apart from OpenSSL, chosen for their leading zeros.
-TEST(OneTimeCodeTest, CodesKeepLeadingZeros) {
+TEST(TimeStepCodeTest, CodesKeepLeadingZeros) {
   EXPECT_EQ(SecureAuthEngine::generate_totp_code(kSecret, -30, 30), "090613");
   EXPECT_EQ(SecureAuthEngine::generate_totp_code(kSecret, 2220, 30), "007812");
   EXPECT_EQ(SecureAuthEngine::generate_totp_code(kSecret, 30, 30), "966851");
 }
 
-TEST(OneTimeCodeTest, SecretIsUsedByteForByte) {
+TEST(TimeStepCodeTest, SecretIsUsedByteForByte) {
   EXPECT_NE(SecureAuthEngine::generate_totp_code(kSecret, 30, 30),
             SecureAuthEngine::generate_totp_code("veltarobrevimo27", 30, 30));
   EXPECT_EQ(SecureAuthEngine::generate_totp_code("", 30, 30).size(), 6u);
 }
 
-TEST(OneTimeCodeTest, TimeZeroMeansNow) {
+TEST(TimeStepCodeTest, TimeZeroMeansNow) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::int64_t before = NowSeconds();
     const std::string code = SecureAuthEngine::generate_totp_code(kSecret, 0, 30);
@@ -104,7 +106,7 @@ TEST(OneTimeCodeTest, TimeZeroMeansNow) {
   FAIL() << "clock kept crossing step boundaries";
 }
 
-TEST(OneTimeCodeTest, StepBelowOneIsRefused) {
+TEST(TimeStepCodeTest, StepBelowOneIsRefused) {
   const std::string current = SecureAuthEngine::generate_totp_code(kSecret, 0, 30);
   for (const std::int32_t step : {0, -1, -30, kInt32Min}) {
     SCOPED_TRACE(step);
@@ -114,7 +116,7 @@ TEST(OneTimeCodeTest, StepBelowOneIsRefused) {
   }
 }
 
-TEST(OneTimeCodeTest, SecretSetting) {
+TEST(TimeStepCodeTest, SecretSetting) {
   {
     brevimo_test::ScopedEnv env("BREVIMO_TOTP_SECRET", std::nullopt);
     EXPECT_EQ(SecureAuthEngine::generate_totp_secret(), kSecret);
@@ -131,7 +133,7 @@ TEST(OneTimeCodeTest, SecretSetting) {
 
 // Rows give the presented code as an offset in steps from the current step.
 // Each attempt must run inside one step; it is retried if the clock crossed.
-TEST(OneTimeCodeTest, VerifyWindow) {
+TEST(TimeStepCodeTest, VerifyWindow) {
   static const struct {
     std::int64_t offset;
     std::int32_t window;
@@ -166,7 +168,7 @@ TEST(OneTimeCodeTest, VerifyWindow) {
 
 // window * step overflows 32 bits here; the times reach below zero, where
 // counters truncate toward zero.
-TEST(OneTimeCodeTest, VerifyWithWideOffsets) {
+TEST(TimeStepCodeTest, VerifyWithWideOffsets) {
   const std::int64_t now = NowSeconds();
   for (const std::int64_t i : {-2, 2}) {
     SCOPED_TRACE(i);
@@ -176,7 +178,7 @@ TEST(OneTimeCodeTest, VerifyWithWideOffsets) {
   }
 }
 
-TEST(OneTimeCodeTest, VerifyRejectsWrongLength) {
+TEST(TimeStepCodeTest, VerifyRejectsWrongLength) {
   const std::string current = SecureAuthEngine::generate_totp_code(kSecret, 0, 30);
   ASSERT_EQ(current.size(), 6u);
   const struct {

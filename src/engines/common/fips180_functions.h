@@ -3,8 +3,8 @@
 // Maj here; each hash defines its BigSigma0/1 and SmallSigma0/1 (the
 // standard's upper- and lower-case sigma) with its own rotations. The
 // hardware kernels name their vector forms alike.
-#ifndef BREVIMO_ENGINES_FIPS180_FUNCTIONS_H_
-#define BREVIMO_ENGINES_FIPS180_FUNCTIONS_H_
+#ifndef BREVIMO_ENGINES_COMMON_FIPS180_FUNCTIONS_H_
+#define BREVIMO_ENGINES_COMMON_FIPS180_FUNCTIONS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -94,4 +94,4 @@ inline void StoreBigEndian64(std::uint64_t value, std::uint8_t out[8]) {
 }  // namespace crypto
 }  // namespace brevimo
 
-#endif  // BREVIMO_ENGINES_FIPS180_FUNCTIONS_H_
+#endif  // BREVIMO_ENGINES_COMMON_FIPS180_FUNCTIONS_H_
