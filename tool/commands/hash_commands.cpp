@@ -90,7 +90,9 @@ Options:
 )help";
 
 constexpr char kHmacHelpEnd[] = R"help(
-A key file without a line end is the same key to 'brevimo token', to
+A key that ends in a line end gets a note on standard error (not with
+--status): the line end is part of the key, which "$(cat KEY)" drops. A key
+file without a line end is the same key to 'brevimo token', to
 BREVIMO_SESSION_SIGNING_KEY="$(cat KEY)" and to openssl:
   head -c 32 /dev/urandom | base64 | tr -d '\n' > KEY
   openssl dgst -sha256 -hmac "$(cat KEY)" FILE

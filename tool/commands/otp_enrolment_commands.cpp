@@ -115,7 +115,7 @@ With --secret-file, the one account's record goes to the new file F, and
 the tool prints what the URI says, one "name: value" line each: issuer
 (when the URI names one), account, algorithm, digits, and period (TOTP) or
 counter (HOTP). With --secret-dir, each account's record goes to a new file
-in the folder DIR, named after its issuer and account ("ISSUER_ACCOUNT",
+in the folder DIR, named after its issuer and account ("<issuer>_<account>",
 made safe for any file system), and the tool prints "record: DIR/NAME" for
 each.
 

@@ -13,11 +13,15 @@ void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 bool MemoryIsPrivate() { return prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0; }
 
+bool CanKeepMemoryPrivate() { return true; }
+
 #else
 
 void KeepMemoryPrivate() {}
 
 bool MemoryIsPrivate() { return false; }
+
+bool CanKeepMemoryPrivate() { return false; }
 
 #endif
 

@@ -18,6 +18,9 @@ void KeepMemoryPrivate();
 // the platform has no such switch.
 bool MemoryIsPrivate();
 
+// CanKeepMemoryPrivate tells whether this platform has the switch.
+bool CanKeepMemoryPrivate();
+
 }  // namespace brevimo_tool
 
 #endif  // BREVIMO_TOOL_PRIVATE_MEMORY_H_
