@@ -50,12 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.has_value());
     FUZZ_CHECK(back->type == key.type && back->secret == key.secret &&
                back->algorithm == key.algorithm && back->digits == key.digits &&
-               back->issuer == key.issuer);
-    // The label reads back but for blanks after its colon, which key URIs
-    // drop.
-    const std::size_t first = key.account.find_first_not_of(' ');
-    FUZZ_CHECK(back->account == key.account ||
-               (first != std::string::npos && back->account == key.account.substr(first)));
+               back->issuer == key.issuer && back->account == key.account);
     FUZZ_CHECK(key.type == otp::OtpType::kTotp || back->counter == key.counter);
   }
   return 0;

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<otp::KeyUri> again = brevimo_tool::ReadRecord(*uri, error);
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(again->type == key->type && again->issuer == key->issuer &&
-               again->secret == key->secret && again->algorithm == key->algorithm &&
-               again->digits == key->digits);
+               again->account == key->account && again->secret == key->secret &&
+               again->algorithm == key->algorithm && again->digits == key->digits);
     FUZZ_CHECK(key->type == otp::OtpType::kTotp ? again->period == key->period
                                                 : again->counter == key->counter);
     const std::optional<std::string> written = brevimo_tool::RecordUri(*again, error);

@@ -70,7 +70,10 @@ std::optional<otp::KeyUri> ReadRecord(std::string_view text, std::string& error)
 }
 
 std::optional<std::string> RecordUri(const otp::KeyUri& key, std::string& error) {
-  const bool issuer_in_label = !key.issuer.empty() && !HasColon(key.issuer);
+  // Readers drop the blanks after the label's colon: an account that
+  // starts with one keeps it only in a label of its own.
+  const bool issuer_in_label =
+      !key.issuer.empty() && !HasColon(key.issuer) && key.account.rfind(' ', 0) != 0;
   if (key.account.empty() || (!issuer_in_label && HasColon(key.account))) {
     error = "no record can keep the account '" + key.account +
             "': it holds ':' and there is no issuer without one to put before it";

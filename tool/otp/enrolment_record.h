@@ -34,9 +34,10 @@ std::optional<brevimo::otp::KeyUri> ReadRecord(std::string_view text, std::strin
 // URI 'otp new' prints, when |key| has an issuer and neither it nor the
 // account holds ':'; otherwise the same form with the label the account
 // alone (the issuer, if any, in its parameter) or, for an account holding
-// ':', the issuer before it. Nothing, with |error| set, when no URI could
-// be read back as |key|: an account holding ':' without an issuer free of
-// one, a secret that is not Base32.
+// ':', the issuer before it. An account that starts with a blank stands
+// alone in the label, which keeps it. Nothing, with |error| set, when no
+// URI could be read back as |key|: an account holding ':' without an
+// issuer to put before it, a secret that is not Base32.
 std::optional<std::string> RecordUri(const brevimo::otp::KeyUri& key, std::string& error);
 
 // SecretFile is a secret file read for 'otp code', 'verify' or 'show'.

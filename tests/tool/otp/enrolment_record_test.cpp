@@ -51,6 +51,9 @@ TEST(EnrolmentRecordTest, WrittenAsNewPrintsItAndReadBackTheSame) {
       {"ACME:Lab", "bob", "otpauth://hotp/bob?"},
       {"ACME", "ops:bob", "otpauth://hotp/ACME:ops%3Abob?"},
       {"Kop\xc3\xa9", "ana s", "otpauth://hotp/Kop%C3%A9:ana%20s?"},
+      // Readers drop blanks after the label's colon: such an account stands
+      // alone.
+      {"ACME", " lead", "otpauth://hotp/%20lead?"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.uri_before_secret);
