@@ -181,7 +181,8 @@ TEST(MigrationExportTest, DecodesTheWireFormat) {
       "abcd"  // 10: unknown fixed32
       "\x59"
       "abcdefgh";  // 11: unknown fixed64
-  const std::string batch("\x10\x01\x18\x01\x20\x00\x28\x07", 8);  // fields 2 to 5
+  // The batch fields, 2 to 5, which the decoder passes over.
+  const std::string batch("\x10\x01\x18\x01\x20\x00\x28\x07", 8);
   const std::string payload =
       "\x0a" + std::string(1, static_cast<char>(account.size())) + account + batch;
   std::string error;
