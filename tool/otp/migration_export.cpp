@@ -282,18 +282,19 @@ std::optional<std::vector<otp::KeyUri>> DecodeMigrationPayload(const std::uint8_
   WireReader reader(data, size);
   while (!reader.AtEnd()) {
     Field field;
-    if (!reader.Next(field))
+    if (!reader.Next(field)) {
       return fail("the export's data is not an export: a field is cut short");
+    }
     if (field.number != kPayloadAccount) continue;  // the batch fields, and unknown ones
     const std::string which = "the " + Ordinal(keys.size() + 1) + " account of the export";
     if (field.wire_type != kLengthDelimited) return fail(which + " is not a message");
     RawAccount raw;
     std::string reason;
-    if (!ReadAccount(field, raw, reason)) return fail(which + ": " + reason);
+    if (!ReadAccount(field, raw, reason)) return fail(reason.insert(0, which + ": "));
     otp::KeyUri key;
     if (!Judge(raw, key, reason)) {
       Wipe(key.secret);
-      return fail(which + " " + reason);
+      return fail(reason.insert(0, which + " "));
     }
     keys.push_back(std::move(key));
   }
