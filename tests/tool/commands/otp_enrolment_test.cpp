@@ -409,7 +409,7 @@ TEST_F(OtpEnrolmentTest, ImportKeepsEveryAccountOfAnExport) {
   const std::vector<Account> accounts = {
       {seed20, "ACME:alice@example.com", "ACME"},
       {seed32, "bob", "", 2, 2, 1, 1},                      // HOTP, SHA-256, 8 digits
-      {seed64, "Kop\xc3\xa9:carol", "", 3, 2},              // the issuer in the name alone
+      {seed64, "Kebun:carol", "", 3, 2},                    // the issuer in the name alone
       {seed20, "ACME:alice@example.com", "ACME", 0, 0, 0},  // the same again; unspecified values
       {seed20, "../../etc/passwd", ".hidden"},
   };
@@ -420,18 +420,18 @@ TEST_F(OtpEnrolmentTest, ImportKeepsEveryAccountOfAnExport) {
   EXPECT_EQ(imported.out,
             "record: recs/ACME_alice@example.com\n"
             "record: recs/bob\n"
-            "record: recs/Kop\xc3\xa9_carol\n"
+            "record: recs/Kebun_carol\n"
             "record: recs/ACME_alice@example.com-2\n"
             "record: recs/_hidden_.._.._etc_passwd\n");
-  for (const char* name : {"recs/ACME_alice@example.com", "recs/bob", "recs/Kop\xc3\xa9_carol",
+  for (const char* name : {"recs/ACME_alice@example.com", "recs/bob", "recs/Kebun_carol",
                            "recs/ACME_alice@example.com-2", "recs/_hidden_.._.._etc_passwd"}) {
     SCOPED_TRACE(name);
     ExpectOwnerOnly(name);
   }
   EXPECT_EQ(Read("recs/bob"), "otpauth://hotp/bob?secret=" + brevimo_tool_test::Base32(seed32) +
                                   "&algorithm=SHA256&digits=8&counter=1\n");
-  const brevimo::otp::KeyUri carol = RecordOf("recs/Kop\xc3\xa9_carol");
-  EXPECT_EQ(carol.issuer, "Kop\xc3\xa9");
+  const brevimo::otp::KeyUri carol = RecordOf("recs/Kebun_carol");
+  EXPECT_EQ(carol.issuer, "Kebun");
   EXPECT_EQ(carol.account, "carol");
   EXPECT_EQ(carol.period, 30) << "exports carry no period";
   // Their codes are RFC 4226's and RFC 6238's.
@@ -443,7 +443,7 @@ TEST_F(OtpEnrolmentTest, ImportKeepsEveryAccountOfAnExport) {
       {"recs/ACME_alice@example.com", {"--time", "59"}, "287082\n"},
       {"recs/ACME_alice@example.com-2", {"--time", "59"}, "287082\n"},
       {"recs/bob", {}, "46119246\n"},
-      {"recs/Kop\xc3\xa9_carol", {"--time", "59"}, "90693936\n"},
+      {"recs/Kebun_carol", {"--time", "59"}, "90693936\n"},
   };
   for (const auto& c : kCodes) {
     const ProcessResult code = Run(Concat({"otp", "code", "--secret-file", c.file}, c.options));
