@@ -96,10 +96,9 @@ Options:
 constexpr char kVerifyHelpEnd[] = R"help(
 Without --key-file and without the setting BREVIMO_SESSION_SIGNING_KEY no
 token is checked (status 2), unless --built-in-key asks for the built-in
-default key. A token that fails
-under a key file ending in a line end, but was signed with the key without
-it (as earlier versions of brevimo read key files), gets a note that says
-so: sign it anew.
+default key. A token that fails under a key file ending in a line end, but
+was signed with the key without it (as earlier versions of brevimo read key
+files), gets a note that says so: sign it anew.
 
 Exit status: 0 when the token is valid, 1 when it is not, 2 on a usage
 error, or when no token or key could be read.
