@@ -31,39 +31,42 @@ _brevimo_options()
         hmac-sha256)
             echo '--key-file -b --binary -c --check --tag -t --text -z --zero -j --jobs' \
                 '--ignore-missing --quiet --status --strict -w --warn -h --help' ;;
-        'password hash') echo '--iterations -h --help' ;;
+        'password hash') echo '--iterations --format -h --help' ;;
         'password verify') echo '--stored-file -h --help' ;;
         'otp new')
             echo '--issuer --account --digits --algorithm --period --secret-file --png' \
                 '--force -h --help' ;;
         'otp show')
             echo '--secret-file --issuer --account --digits --algorithm --period --hotp' \
-                '--counter --png --force -h --help' ;;
-        'otp import') echo '--secret-file --force -h --help' ;;
+                '--counter --png --record --force -h --help' ;;
+        'otp import') echo '--secret-file --secret-dir --force -h --help' ;;
         'otp code')
             echo '--secret-file --hex --hotp --counter --count --digits --algorithm' \
-                '--period --start --time --scheme -h --help' ;;
+                '--period --start --time --now --scheme -h --help' ;;
         'otp verify')
             echo '--secret-file --window --hex --hotp --counter --digits --algorithm' \
-                '--period --start --time --scheme -h --help' ;;
-        'token new') echo '--user --role --company --ttl --key-file -h --help' ;;
-        'token verify') echo '--key-file -h --help' ;;
+                '--period --start --time --now --scheme -h --help' ;;
+        'token new') echo '--user --role --company --ttl --key-file --built-in-key -h --help' ;;
+        'token verify') echo '--key-file --built-in-key -h --help' ;;
         *) echo '-h --help' ;;
     esac
 }
 
 # _brevimo_option_value OPTION: how the value of OPTION is completed, "@file"
-# for a file name, "@any" for free text, or a list of words; fails for an
-# option that takes no value.
+# for a file name, "@dir" for a folder, "@any" for free text, or a list of
+# words; fails for an option that takes no value.
 _brevimo_option_value()
 {
     case $1 in
-        --key-file | --secret-file | --png | --stored-file) echo '@file' ;;
+        --key-file | --secret-file | --png | --stored-file | --record) echo '@file' ;;
+        --secret-dir) echo '@dir' ;;
         --algorithm) echo 'sha1 sha256 sha512' ;;
+        --format) echo 'brevimo passlib django' ;;
         --digits) echo '6 7 8' ;;
         --scheme) echo 'standard engine' ;;
-        --iterations | --issuer | --account | --period | --time | --window | --counter | \
-            --count | --start | --user | --role | --company | --ttl | -j | --jobs) echo '@any' ;;
+        --iterations | --issuer | --account | --period | --time | --now | --window | \
+            --counter | --count | --start | --user | --role | --company | --ttl | -j | --jobs)
+            echo '@any' ;;
         *) return 1 ;;
     esac
 }
@@ -125,6 +128,10 @@ _brevimo()
     if [[ -n $option ]] && value=$(_brevimo_option_value "$option"); then
         case $value in
             @file) _brevimo_complete_files "$cur" ;;
+            @dir)
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+                ;;
             @any) COMPREPLY=() ;;
             *) COMPREPLY=($(compgen -W "$value" -- "$cur")) ;;
         esac

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const std::string& name : key->ignored_parameters) {
-    FUZZ_CHECK(name == "image" || name == "icon" || name == "color");
+    FUZZ_CHECK(name == "image" || name == "icon" || name == "color" || name == "lock");
   }
 
   // An enrolment with an issuer and no colons is one key_uri can write;

@@ -141,7 +141,7 @@ struct KeyUri {
   std::int64_t period = 30;   // TOTP only
   std::uint64_t counter = 0;  // HOTP only: the next counter
   // The display-only parameters the URI carried and parse_key_uri ignored
-  // (image, icon, color), each named once, in the order first met.
+  // (image, icon, color, lock), each named once, in the order first met.
   std::vector<std::string> ignored_parameters;
 };
 
@@ -151,16 +151,15 @@ struct KeyUri {
 // issuer (equal to the label's issuer when both are given), algorithm (SHA1,
 // SHA256 or SHA512; default SHA1), digits (6 to 8; default 6), and period
 // (TOTP, 1 or more; default 30) or counter (HOTP, required, 0 to 2^64 - 1).
-// The display-only parameters apps add, image, icon and color (a picture
-// or a colour for the entry, never a part of the code), are ignored and
-// listed in |ignored_parameters|. The label and the issuer must decode to
-// UTF-8 text without control characters (C0, DEL or C1).
-// Returns nullopt for anything else, with |error|, when not null, set to
-// the reason, naming the parameter: a repeated, empty or bad parameter, an
-// unknown one (by its position only: an unknown name may be a secret pasted
-// without "secret="), a bad percent escape, a label or issuer that is not
-// such text, or a URI that is not an otpauth:// key URI. No reason ever
-// holds the secret.
+// The display-only parameters apps add, image, icon, color and lock (a
+// picture or a colour for the entry, or whether the app asks to unlock it;
+// never a part of the code), are ignored and listed in |ignored_parameters|. The label and the
+// issuer must decode to UTF-8 text without control characters (C0, DEL or C1). Returns nullopt for
+// anything else, with |error|, when not null, set to the reason, naming the parameter: a repeated,
+// empty or bad parameter, an unknown one (by its position, and by its name only when that is a
+// short word of lower-case letters: another name may be a secret pasted without "secret="; its
+// value never), a bad percent escape, a label or issuer that is not such text, or a URI that is not
+// an otpauth:// key URI. No reason ever holds the secret.
 std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error);
 
 // algorithm_name returns "SHA1", "SHA256" or "SHA512", as the key URI

@@ -7,7 +7,9 @@
 //   completions;
 // - each help text offers the options its command's table declares, and
 //   names no other but its commands' (a group's help);
-// - every setting a program reads (getenv) is in its manual page;
+// - every setting a program reads (getenv) is in its manual page, and the
+//   pages of the programs name no page that only the development package
+//   installs;
 // - the newest release of CHANGELOG.md is the project's version, and every
 //   manual page in the tree names it at .Os, so that `man -l doc/man/...`
 //   shows it.
@@ -412,6 +414,16 @@ TEST(DocsDriftTest, PagesHaveEverySettingTheirProgramsRead) {
       if (!NamedIn(page, setting)) missing.insert(setting);
     }
     EXPECT_TRUE(missing.empty()) << c.page << " lacks the settings: " << Join(missing);
+  }
+}
+
+// The pages of the programs go with the main package, the engines' page
+// with the development package alone: the first never point to it.
+TEST(DocsDriftTest, ProgramPagesNameNoPageTheirPackageLacks) {
+  for (const char* page : {"brevimo.1", "veltaro_desktop.1"}) {
+    const std::string text = ReadSource(fs::path("doc/man") / page);
+    EXPECT_EQ(text.find("Xr brevimo-engines"), std::string::npos)
+        << page << " names brevimo-engines(7), which only libbrevimo-dev installs";
   }
 }
 

@@ -78,7 +78,10 @@ mkdir glob && touch 'glob/x[12]' glob/x1
 check 'brevimo sha256 glob/x' 'glob/x1 glob/x[12]'
 # A command without file operands offers its options.
 check 'brevimo otp code --secret-file secret.key ' \
-    '--algorithm --count --counter --digits --help --hex --hotp --period --scheme --secret-file --start --time -h'
+    '--algorithm --count --counter --digits --help --hex --hotp --now --period --scheme --secret-file --start --time -h'
+# A folder where one is expected; the forms of a stored password.
+check 'brevimo otp import --secret-dir s' 'subdir'
+check 'brevimo password hash --format ' 'brevimo django passlib'
 
 if ((failures > 0)); then
     echo "$failures completion(s) wrong"

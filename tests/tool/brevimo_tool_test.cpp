@@ -271,13 +271,27 @@ TEST_F(BrevimoToolTest, HmacSha256UsesTheKeyFileBytesExactly) {
   // counts, over data across the 1 MiB reads, from a file and from stdin.
   const std::string data = RandomBytes((1u << 20) + 3, 3);
   Write("data.bin", data);
-  for (const std::string& key : {std::string("Jefe\n"), RandomBytes(100, 4)}) {
+  for (std::string key : {std::string("Jefe\n"), RandomBytes(100, 4)}) {
+    key.back() = '\n';
     Write("key", key);
     const ProcessResult result = Run({"hmac-sha256", "--key-file=key", "data.bin", "-"}, data);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out,
               HmacSha256Hex(key, data) + "  data.bin\n" + HmacSha256Hex(key, data) + "  -\n");
+    // The line end is the key's; a note says why "$(cat key)" differs.
+    EXPECT_NE(result.err.find("note: the key file key ends in a line end, which is part of the "
+                              "key; the shell's \"$(cat KEY)\" drops it"),
+              std::string::npos)
+        << result.err;
   }
+  // A key without one gets no note; --status silences it.
+  EXPECT_EQ(known.err, "");
+  Write("MACS", known.out);
+  Write("jefe-line.key", "Jefe\n");
+  const ProcessResult quiet =
+      Run({"hmac-sha256", "--key-file", "jefe-line.key", "-c", "--status", "MACS"});
+  EXPECT_EQ(quiet.exit_status, 1);
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(BrevimoToolTest, HmacSha256WritesAndChecksListsLikeSha256) {
@@ -304,7 +318,7 @@ TEST_F(BrevimoToolTest, HmacSha256WritesAndChecksListsLikeSha256) {
   EXPECT_EQ(keyed_by_input.err,
             "brevimo: MACS: 3: improperly formatted HMAC-SHA256 checksum line\n"
             "brevimo: WARNING: 1 line is improperly formatted\n");
-  Write("other.key", "Jefe\n");
+  Write("other.key", "Jefe!");
   const ProcessResult other = Run({"hmac-sha256", "--key-file", "other.key", "-c", "MACS"});
   EXPECT_EQ(other.exit_status, 1);
   EXPECT_NE(other.err.find("3 computed checksums did NOT match"), std::string::npos) << other.err;
@@ -665,7 +679,7 @@ TEST_F(BrevimoToolTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{"otp", "verify", "--secret-file", "good.secret"}, "expected one argument"},
       {{"otp", "new", "--issuer", "Veltaro"}, "--issuer and --account are required"},
       {{"otp", "new", "--issuer", "A:B", "--account", "x"}, "may not hold ':'"},
-      {{"password", "verify"}, "expected the stored hash"},
+      {{"password", "verify"}, "expected --stored-file F (or - for standard input)"},
       {{"password", "hash", "hunter2"}, "unexpected argument 'hunter2'"},
       {{"token", "verify", "a:b:c:1:2.sig"}, "unexpected argument"},
   };

@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/help_text.h"
 #include "cli/output.h"
+#include "system/private_memory.h"
 
 namespace brevimo_tool {
 namespace {
@@ -56,6 +57,7 @@ ExitStatus RunCommand(const Command& command, std::string_view name, const Argum
   if (!options) return UsageError(name, error);
   if (options->Has("help")) return ShowHelp(command, name);
   if (options->Has("version")) return ShowVersion();
+  if (command.holds_secrets) KeepMemoryPrivate();
   return command.run(name, *options);
 }
 

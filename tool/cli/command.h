@@ -52,6 +52,10 @@ struct Command {
   // Every failure ends with status 1, as sha256sum's do, one to write
   // standard output included.
   bool exits_as_sha256sum = false;
+  // It reads or makes a secret (a key, a password, a one-time-code secret):
+  // the process keeps its memory from other processes before it runs
+  // (system/private_memory.h).
+  bool holds_secrets = false;
 };
 
 // kHelpOption is "-h, --help" in a table that parses it as an option.

@@ -90,7 +90,9 @@ Options:
 )help";
 
 constexpr char kHmacHelpEnd[] = R"help(
-A key file without a line end is the same key to 'brevimo token', to
+A key that ends in a line end gets a note on standard error (not with
+--status): the line end is part of the key, which "$(cat KEY)" drops. A key
+file without a line end is the same key to 'brevimo token', to
 BREVIMO_SESSION_SIGNING_KEY="$(cat KEY)" and to openssl:
   head -c 32 /dev/urandom | base64 | tr -d '\n' > KEY
   openssl dgst -sha256 -hmac "$(cat KEY)" FILE
@@ -258,6 +260,16 @@ ExitStatus RunHmacSha256(std::string_view name, const Options& options) {
     return ExitStatus::kBadInput;
   }
   const WipeOnExit wipe_key(*key);
+  if (EndsWithLineEnd(*key) && parsed.check_options.verbosity != CheckVerbosity::kStatus) {
+    // The MAC is the key's exactly; this only says why another tool that
+    // takes the file's text may differ.
+    const std::string which =
+        key_on_standard_input ? "the key on standard input" : "the key file " + *key_file;
+    ReportError("note: " + which +
+                " ends in a line end, which is part of the key; the shell's \"$(cat KEY)\" "
+                "drops it, so openssl dgst -hmac \"$(cat KEY)\" gives another MAC (a key "
+                "without a line end: head -c 32 /dev/urandom | base64 | tr -d '\\n' > KEY)");
+  }
   const DigestAlgorithm algorithm =
       DigestAlgorithm::HmacSha256(reinterpret_cast<const std::uint8_t*>(key->data()), key->size());
   if (parsed.check) {
@@ -272,7 +284,8 @@ ExitStatus RunHmacSha256(std::string_view name, const Options& options) {
 const Command kSha256Command = {"brevimo sha256", kSha256Options, kSha256Help, {24, true},
                                 kSha256HelpEnd,   RunSha256,      {},          true};
 
-const Command kHmacSha256Command = {"brevimo hmac-sha256", kHmacOptions,  kHmacHelp, {19},
-                                    kHmacHelpEnd,          RunHmacSha256, {},        true};
+const Command kHmacSha256Command = {
+    "brevimo hmac-sha256", kHmacOptions, kHmacHelp, {19}, kHmacHelpEnd,
+    RunHmacSha256,         {},           true,      true};
 
 }  // namespace brevimo_tool

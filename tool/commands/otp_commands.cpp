@@ -16,9 +16,9 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "common/clock.h"
-#include "common/hex.h"
 #include "input/whole_file.h"
 #include "input/wipe.h"
+#include "otp/enrolment_record.h"
 #include "otp/otp_options.h"
 #include "otp/time_text.h"
 
@@ -29,20 +29,24 @@ namespace otp = brevimo::otp;
 using brevimo::SecureAuthEngine;
 
 constexpr char kOtpHelp[] = R"(usage: brevimo otp new --issuer I --account A [options]
-       brevimo otp show --secret-file F --issuer I --account A [options]
-       brevimo otp import --secret-file F [--force]
+       brevimo otp show --secret-file F [options]
+       brevimo otp import (--secret-file F | --secret-dir DIR) [--force]
        brevimo otp code --secret-file F [options]
        brevimo otp verify CODE --secret-file F [options]
 
 Standard one-time codes (RFC 6238 TOTP and RFC 4226 HOTP, as authenticator
-apps make them), and the engine's own scheme.
+apps make them), and the engine's own scheme. A secret file is an
+enrolment record, the otpauth:// key URI on one line as 'new' and 'import'
+write it, from which 'code', 'verify' and 'show' take every setting; or a
+bare secret in Base32 (or hexadecimal), the settings then given as options.
 
 Commands:
-  new       make a random secret, keep it in a file, and print its
-            otpauth:// URI and a QR code to scan
+  new       make a random secret, keep its enrolment record in a file, and
+            print its otpauth:// URI and a QR code to scan
   show      print the otpauth:// URI and QR code of a secret already in a
             file, to enrol a new phone with it
-  import    keep the secret of an otpauth:// URI (from a QR code) in a file
+  import    keep the enrolment of an otpauth:// URI (from a QR code), or of
+            every account of an authenticator's export, in record files
   code      print the code of now, of a given time, or of an HOTP counter
   verify    check a code against the steps around now, or the counters
             from a given one, and say which one matched
@@ -51,31 +55,37 @@ Commands:
 )";
 
 constexpr char kCodeHelp[] =
-    R"(usage: brevimo otp code --secret-file F [--hex] [--hotp --counter N] [--count K]
-                        [--digits D] [--algorithm sha1|sha256|sha512]
-                        [--period P] [--start T0] [--time T]
+    R"(usage: brevimo otp code --secret-file F [--hex] [--hotp] [--counter N]
+                        [--count K] [--digits D]
+                        [--algorithm sha1|sha256|sha512] [--period P]
+                        [--start T0] [--time T | --now T]
        brevimo otp code --scheme engine --secret-file F [--period P] [--time T]
 
 Prints the one-time code of the current time step (TOTP), of the step
-holding the time T, or of the HOTP counter N.
+holding the time T, or of the HOTP counter N. An enrolment record in F
+gives every setting: an option may repeat what the record says but not
+contradict it, except --counter, the HOTP counter to give the code of (by
+default the record's). A bare secret takes the options, with their
+defaults.
 
 Options:
 )";
 
 constexpr char kCodeHelpEnd[] = R"(
 Times (T0, T) are Unix seconds ("1700000000"), the same after '@'
-("@1700000000"), or a UTC date and time ("2026-01-01T00:00:00Z" or
-"2026-01-01 00:00:00").
+("@1700000000"), a UTC date and time ("2026-01-01T00:00:00Z",
+"2026-01-01T00:00:00", "2026-01-01 00:00:00" or "2026-01-01 00:00:00 UTC"),
+a date alone ("2026-01-01", its midnight UTC), or "now".
 
 Exit status: 0 on success, 2 on a usage error, a secret that cannot be
-read, or a time before T0.
+read, an option that contradicts the record, or a time before T0.
 )";
 
 constexpr char kVerifyHelp[] =
-    R"(usage: brevimo otp verify CODE --secret-file F [--window W] [--hex]
-                          [--hotp --counter N] [--digits D]
+    R"help(usage: brevimo otp verify CODE --secret-file F [--window W] [--hex]
+                          [--hotp] [--counter N] [--digits D]
                           [--algorithm sha1|sha256|sha512] [--period P]
-                          [--start T0] [--time T]
+                          [--start T0] [--time T | --now T]
        brevimo otp verify CODE --scheme engine --secret-file F [--window W]
                           [--period P]
 
@@ -85,25 +95,30 @@ steps on either side; on a match it prints "valid: yes" and "offset: K",
 the matching step's distance from now in steps (negative: earlier), which
 shows the drift of the device's clock. HOTP codes are checked against the
 counters N to N+W; on a match it prints "valid: yes" and "counter: C": store
-C+1 as the next counter. Otherwise it prints "valid: no".
+C+1 as the next counter. Otherwise it prints "valid: no", and for a code
+of the wrong length or not of digits, why: "valid: no (5 digits, not 6)".
+The settings come from an enrolment record in F as for 'brevimo otp code'.
 
 Options:
-)";
+)help";
 
 constexpr char kVerifyHelpEnd[] = R"(
-Exit status: 0 when the code is valid, 1 when it is not, 2 on a usage error
-or a secret that cannot be read.
+Exit status: 0 when the code is valid, 1 when it is not, 2 on a usage error,
+a secret that cannot be read, or an option that contradicts the record.
 )";
 
 constexpr OptionRule kCodeOptions[] = {
     {"secret-file", true, '\0', "F",
-     "the secret: Base32 text (upper or lower case, spaces\n"
-     "and '=' padding allowed), a trailing line end ignored"},
+     "the enrolment record, or a bare secret: Base32 text\n"
+     "(upper or lower case, spaces and '=' padding allowed),\n"
+     "a trailing line end ignored"},
     {"hex", false, '\0', "",
      "the secret file holds hexadecimal instead (as oathtool\n"
      "takes it), two digits per byte, spaces allowed"},
     {"hotp", false, '\0', "", "counter-based codes (HOTP) instead of time-based ones"},
-    {"counter", true, '\0', "N", "the HOTP counter, 0 to 18446744073709551615"},
+    {"counter", true, '\0', "N",
+     "the HOTP counter, 0 to 18446744073709551615 (a record's\n"
+     "by default)"},
     {"count", true, '\0', "K",
      "K codes, one per line, for K consecutive steps or\n"
      "counters from the current one, 1 to 1000 (default 1)"},
@@ -112,6 +127,7 @@ constexpr OptionRule kCodeOptions[] = {
     {"period", true, '\0', "P", "seconds per time step, 1 or more (default 30)"},
     {"start", true, '\0', "T0", "the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)"},
     {"time", true, '\0', "T", "the time to give the code of (default: now)"},
+    {"now", true, '\0', "T", "the same as --time T (oathtool's name)"},
     {"scheme", true, '\0', "S",
      "standard (default), or engine: the engine's own scheme,\n"
      "whose HMAC-SHA-256 key is the secret file's text byte for\n"
@@ -135,6 +151,7 @@ constexpr OptionRule kVerifyOptions[] = {
     {"period", true, '\0', "P", kAsForCode},
     {"start", true, '\0', "T0", kAsForCode},
     {"time", true, '\0', "T", kAsForCode},
+    {"now", true, '\0', "T", kAsForCode},
     {"scheme", true, '\0', "engine",
      "the engine's own scheme, as for 'brevimo otp code'; it\n"
      "checks around now and prints \"valid: yes\" alone"},
@@ -146,20 +163,20 @@ constexpr std::int64_t kMaxCount = 1000;
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::uint64_t kLastCounter = std::numeric_limits<std::uint64_t>::max();
+constexpr int kEngineDigits = 6;
 constexpr char kTimeForms[] =
-    "expected Unix seconds, @seconds, or a UTC time YYYY-MM-DDTHH:MM:SSZ or "
-    "\"YYYY-MM-DD HH:MM:SS\"";
+    "expected Unix seconds, @seconds, a UTC time YYYY-MM-DDTHH:MM:SSZ or \"YYYY-MM-DD "
+    "HH:MM:SS [UTC]\", a date YYYY-MM-DD, or now";
 
 // CodeSettings are the parsed options of `code` and `verify`.
 struct CodeSettings {
   bool engine_scheme = false;
   bool hex = false;
-  bool hotp = false;
-  std::uint64_t counter = 0;
+  GivenCode given;
   std::uint64_t count = 1;
-  CodeShape shape;
   std::int64_t start = 0;
   std::optional<std::int64_t> time;  // absent: now
+  bool time_given = false;           // --start, --time or --now
   std::string secret_file;
 };
 
@@ -173,55 +190,50 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
     }
     settings.engine_scheme = *scheme == "engine";
   }
-  const std::optional<CodeShape> shape =
-      ReadCodeShape(options, settings.engine_scheme ? kInt32Max : kInt64Max, error);
-  if (!shape) return std::nullopt;
-  settings.shape = *shape;
+  const std::optional<GivenCode> given =
+      ReadGivenCode(options, settings.engine_scheme ? kInt32Max : kInt64Max, error);
+  if (!given) return std::nullopt;
+  settings.given = *given;
   settings.hex = options.Has("hex");
-  settings.hotp = options.Has("hotp");
-  if (const std::string* counter = options.Value("counter")) {
-    const std::optional<std::uint64_t> value = ReadCounter(*counter, error);
-    if (!value) return std::nullopt;
-    settings.counter = *value;
-  }
   if (options.Has("count")) {
     const std::optional<std::int64_t> count =
         IntegerOption(options, "count", 1, kMaxCount, 1, error);
     if (!count) return std::nullopt;
     settings.count = static_cast<std::uint64_t>(*count);
   }
-  for (const char* name : {"start", "time"}) {
-    const std::string* text = options.Value(name);
-    if (text == nullptr) continue;
-    const std::optional<std::int64_t> value = ParseTimeText(*text);
+  const std::int64_t now = NowSeconds();
+  const std::string_view time_option = options.LastOf({"time", "now"});  // one option, two names
+  for (const std::string_view name : {std::string_view("start"), time_option}) {
+    const std::string* time_text = name.empty() ? nullptr : options.Value(name);
+    if (time_text == nullptr) continue;
+    const std::string& text = *time_text;
+    const std::optional<std::int64_t> value = ParseTimeText(text, now);
     if (!value) {
-      error = "--" + std::string(name) + ": " + kTimeForms + ", got '" + *text + "'";
+      error = "--" + std::string(name) + ": " + kTimeForms + ", got '" + text + "'";
       return std::nullopt;
     }
-    if (name[0] == 's') {
+    if (name == "start") {
       settings.start = *value;
     } else {
       settings.time = *value;
     }
+    settings.time_given = true;
   }
 
-  if (settings.hotp != options.Has("counter")) {
-    error = settings.hotp ? "--hotp needs --counter N" : "--counter goes with --hotp";
-    return std::nullopt;
-  }
-  if (settings.hotp && (options.Has("period") || options.Has("start") || options.Has("time"))) {
+  if (settings.given.hotp && (settings.given.period || settings.time_given)) {
     error = "--hotp codes count events, not time: --period, --start and --time do not go with it";
     return std::nullopt;
   }
   if (settings.engine_scheme) {
     // The engine's scheme is fixed at six digits and HMAC-SHA-256, with its
     // own key and no start time.
-    if (settings.shape.digits != 6 ||
-        (options.Has("algorithm") && settings.shape.algorithm != otp::OtpAlgorithm::kSha256)) {
+    if (settings.given.digits.value_or(kEngineDigits) != kEngineDigits ||
+        settings.given.algorithm.value_or(otp::OtpAlgorithm::kSha256) !=
+            otp::OtpAlgorithm::kSha256) {
       error = "--scheme engine always makes 6 digits with HMAC-SHA-256";
       return std::nullopt;
     }
-    for (const char* name : {"hex", "hotp", "start", "count"}) {
+    for (const char* name : {"hex", "hotp", "counter", "start", "count"}) {
       if (options.Has(name)) {
         error = "--" + std::string(name) + " does not go with --scheme engine";
         return std::nullopt;
@@ -249,55 +261,65 @@ std::optional<CodeSettings> ReadCodeOptions(std::string_view name, const Options
   return settings;
 }
 
-// Secret is the key of `code` and `verify`: the decoded bytes for the
-// standard codes, the text itself for the engine's. It wipes both when it
-// ends; it moves, never copies.
-struct Secret {
-  Secret() = default;
-  Secret(Secret&&) = default;
-  Secret& operator=(Secret&&) = default;
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  ~Secret() {
-    Wipe(bytes);
-    Wipe(text);
-  }
+// Code is what makes the codes of one run: the key, and the enrolment
+// settled from the secret file and the options.
+struct Code {
+  Code() = default;
+  Code(Code&&) = default;
+  Code& operator=(Code&&) = default;
+  Code(const Code&) = delete;
+  Code& operator=(const Code&) = delete;
+  ~Code() { Wipe(enrolment.secret); }
 
-  std::vector<std::uint8_t> bytes;
-  std::string text;
+  SecretFile file;
+  otp::KeyUri enrolment;
+  bool hotp() const { return enrolment.type == otp::OtpType::kHotp; }
 };
 
-// ReadSecret reads the secret file; an unreadable file, text that does not
-// decode, or an empty secret is reported.
-std::optional<Secret> ReadSecret(const CodeSettings& settings) {
-  const std::string& file = settings.secret_file;
+// ReadCode reads the secret file and settles the enrolment; an unreadable
+// file, a secret that does not decode, or options that contradict a record
+// or do not go with it are reported.
+std::optional<Code> ReadCode(const CodeSettings& settings) {
+  std::string error;
+  std::optional<SecretFile> file = ReadSecretFileOf(settings.secret_file, settings.hex, error);
+  if (!file) {
+    ReportError(error);
+    return std::nullopt;
+  }
+  std::optional<otp::KeyUri> enrolment = Settle(*file, settings.secret_file, settings.given, error);
+  if (!enrolment) {
+    ReportError(error);
+    return std::nullopt;
+  }
+  std::optional<Code> code(std::in_place);
+  code->file = std::move(*file);
+  code->enrolment = std::move(*enrolment);
+  if (code->hotp() && settings.time_given) {
+    ReportError(settings.secret_file +
+                ": the record is HOTP, whose codes count events, not time: --start and --time "
+                "do not go with it");
+    return std::nullopt;
+  }
+  return code;
+}
+
+// ReadEngineKey reads the engine scheme's key: the secret file's text byte
+// for byte. A record is refused: its text is no key of that scheme.
+std::optional<std::string> ReadEngineKey(const std::string& file) {
   std::string error;
   std::optional<std::string> text = ReadSecretFile(file, error);
   if (!text) {
     ReportError(error);
     return std::nullopt;
   }
-  const WipeOnExit wipe_text(*text);
-  Secret secret;
-  if (settings.engine_scheme) {
-    secret.text = *text;
-    return secret;
-  }
-  std::optional<std::vector<std::uint8_t>> bytes =
-      settings.hex ? HexDecode(*text) : otp::base32_decode(*text);
-  if (!bytes) {
-    ReportError(file + (settings.hex
-                            ? ": not hexadecimal (digits 0 to 9 and letters a to f, two per byte)"
-                            : ": not Base32 (letters A to Z, digits 2 to 7, spaces, '=' padding)"));
+  if (IsRecordText(*text)) {
+    Wipe(*text);
+    ReportError(file +
+                ": an enrolment record of standard codes; --scheme engine takes a file "
+                "whose text is its key");
     return std::nullopt;
   }
-  const WipeOnExit wipe_bytes(*bytes);
-  if (bytes->empty()) {
-    ReportError(file + ": the secret is empty");
-    return std::nullopt;
-  }
-  secret.bytes = *bytes;
-  return secret;
+  return text;
 }
 
 // EngineCode is the engine scheme's code at |time|. The engine reads a time
@@ -316,10 +338,11 @@ std::optional<std::string> EngineCode(const std::string& secret, std::int64_t ti
 
 // FirstCounter is the HOTP counter, or the TOTP step of the time asked for,
 // counted from T0. Reports a time before T0.
-std::optional<std::uint64_t> FirstCounter(const CodeSettings& settings, std::int64_t time) {
-  if (settings.hotp) return settings.counter;
+std::optional<std::uint64_t> FirstCounter(const CodeSettings& settings, const Code& code,
+                                          std::int64_t time) {
+  if (code.hotp()) return code.enrolment.counter;
   const std::optional<std::uint64_t> step =
-      otp::totp_counter(time, settings.start, settings.shape.period);
+      otp::totp_counter(time, settings.start, code.enrolment.period);
   if (!step) {
     ReportError("no code for time " + std::to_string(time) + ": it is before the start time " +
                 std::to_string(settings.start) + " (T0)");
@@ -332,12 +355,14 @@ ExitStatus RunCode(std::string_view name, const Options& options) {
   if (!parsed) return ExitStatus::kBadInput;
   if (!options.operands().empty()) return RefuseOperands(name, options);
   const CodeSettings& settings = *parsed;
-  const std::optional<Secret> secret = ReadSecret(settings);
-  if (!secret) return ExitStatus::kBadInput;
   const std::int64_t time = settings.time.value_or(NowSeconds());
 
   if (settings.engine_scheme) {
-    const std::optional<std::string> code = EngineCode(secret->text, time, settings.shape.period);
+    std::optional<std::string> key = ReadEngineKey(settings.secret_file);
+    if (!key) return ExitStatus::kBadInput;
+    const WipeOnExit wipe_key(*key);
+    const std::optional<std::string> code =
+        EngineCode(*key, time, settings.given.period.value_or(kDefaultPeriod));
     if (!code) {
       ReportError("--scheme engine has no code for time 0 with period 1 (it reads 0 as now)");
       return ExitStatus::kBadInput;
@@ -346,7 +371,9 @@ ExitStatus RunCode(std::string_view name, const Options& options) {
     return ExitStatus::kSuccess;
   }
 
-  const std::optional<std::uint64_t> first = FirstCounter(settings, time);
+  const std::optional<Code> code = ReadCode(settings);
+  if (!code) return ExitStatus::kBadInput;
+  const std::optional<std::uint64_t> first = FirstCounter(settings, *code, time);
   if (!first) return ExitStatus::kBadInput;
   if (*first > kLastCounter - (settings.count - 1)) {
     ReportError("--count: there are no counters past 18446744073709551615");
@@ -354,8 +381,8 @@ ExitStatus RunCode(std::string_view name, const Options& options) {
   }
   std::string codes;
   for (std::uint64_t i = 0; i < settings.count; ++i) {
-    codes += *otp::hotp_code(secret->bytes, *first + i, settings.shape.digits,
-                             settings.shape.algorithm) +
+    codes += *otp::hotp_code(code->file.key, *first + i, code->enrolment.digits,
+                             code->enrolment.algorithm) +
              "\n";
   }
   Print(codes);
@@ -371,6 +398,17 @@ std::string WithoutSpaces(const std::string& code) {
   return compact;
 }
 
+// WhyNoCode is the reason |code| cannot be a code of |digits| digits, or
+// "" when it could be one: it is said, since a typing slip is the likelier
+// cause than a wrong code.
+std::string WhyNoCode(const std::string& code, int digits) {
+  for (const char c : code) {
+    if (c < '0' || c > '9') return "not a code: only digits and spaces";
+  }
+  if (code.size() == static_cast<std::size_t>(digits)) return "";
+  return std::to_string(code.size()) + " digits, not " + std::to_string(digits);
+}
+
 ExitStatus RunVerify(std::string_view name, const Options& options) {
   const std::optional<CodeSettings> parsed = ReadCodeOptions(name, options);
   if (!parsed) return ExitStatus::kBadInput;
@@ -384,30 +422,39 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
   if (settings.engine_scheme && settings.time) {
     return UsageError(name, "--time does not go with --scheme engine, which checks now");
   }
-  const std::optional<Secret> secret = ReadSecret(settings);
-  if (!secret) return ExitStatus::kBadInput;
-
-  const std::string code = WithoutSpaces(operands.front());
+  const std::string presented = WithoutSpaces(operands.front());
   const auto window32 = static_cast<std::int32_t>(*window);
   std::string result;
+  int digits = kEngineDigits;
+
   if (settings.engine_scheme) {
-    if (SecureAuthEngine::verify_totp_code(secret->text, code, window32,
-                                           static_cast<std::int32_t>(settings.shape.period))) {
+    std::optional<std::string> key = ReadEngineKey(settings.secret_file);
+    if (!key) return ExitStatus::kBadInput;
+    const WipeOnExit wipe_key(*key);
+    if (SecureAuthEngine::verify_totp_code(
+            *key, presented, window32,
+            static_cast<std::int32_t>(settings.given.period.value_or(kDefaultPeriod)))) {
       result = "valid: yes\n";
     }
-  } else if (settings.hotp) {
-    const std::optional<std::uint64_t> counter =
-        otp::find_hotp_code(secret->bytes, code, settings.counter, window32, settings.shape.digits,
-                            settings.shape.algorithm);
-    if (counter) result = "valid: yes\ncounter: " + std::to_string(*counter) + "\n";
   } else {
-    const std::optional<std::int64_t> offset = otp::find_totp_code(
-        secret->bytes, code, settings.time.value_or(NowSeconds()), settings.start,
-        settings.shape.period, window32, settings.shape.digits, settings.shape.algorithm);
-    if (offset) result = "valid: yes\noffset: " + std::to_string(*offset) + "\n";
+    const std::optional<Code> code = ReadCode(settings);
+    if (!code) return ExitStatus::kBadInput;
+    const otp::KeyUri& enrolment = code->enrolment;
+    digits = enrolment.digits;
+    if (code->hotp()) {
+      const std::optional<std::uint64_t> counter = otp::find_hotp_code(
+          code->file.key, presented, enrolment.counter, window32, digits, enrolment.algorithm);
+      if (counter) result = "valid: yes\ncounter: " + std::to_string(*counter) + "\n";
+    } else {
+      const std::optional<std::int64_t> offset = otp::find_totp_code(
+          code->file.key, presented, settings.time.value_or(NowSeconds()), settings.start,
+          enrolment.period, window32, digits, enrolment.algorithm);
+      if (offset) result = "valid: yes\noffset: " + std::to_string(*offset) + "\n";
+    }
   }
   if (result.empty()) {
-    Print("valid: no\n");
+    const std::string why = WhyNoCode(presented, digits);
+    Print(why.empty() ? "valid: no\n" : "valid: no (" + why + ")\n");
     return ExitStatus::kCheckFailed;
   }
   Print(result);
@@ -415,10 +462,18 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
 }
 
 const Command kCodeCommand = {
-    "brevimo otp code", kCodeOptions, kCodeHelp, {20}, kCodeHelpEnd, RunCode,
+    "brevimo otp code", kCodeOptions, kCodeHelp, {20}, kCodeHelpEnd, RunCode, {}, false, true,
 };
 const Command kVerifyCommand = {
-    "brevimo otp verify", kVerifyOptions, kVerifyHelp, {20}, kVerifyHelpEnd, RunVerify,
+    "brevimo otp verify",
+    kVerifyOptions,
+    kVerifyHelp,
+    {20},
+    kVerifyHelpEnd,
+    RunVerify,
+    {},
+    false,
+    true,
 };
 constexpr const Command* kCommands[] = {
     &kOtpNewCommand, &kOtpShowCommand, &kOtpImportCommand, &kCodeCommand, &kVerifyCommand,

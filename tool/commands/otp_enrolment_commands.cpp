@@ -1,12 +1,17 @@
 // brevimo otp new|show|import: enrolment of standard one-time codes. A new
 // random secret with its otpauth:// URI and QR code, the URI and QR code of
-// a secret already kept, or the secret of a scanned URI, kept in a file that
-// only its owner can read.
+// a secret already kept, or the enrolments of a scanned URI or of an
+// authenticator's export, each kept as an enrolment record (the key URI on
+// one line) in a file that only its owner can read.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "brevimo/otp.h"
@@ -15,11 +20,14 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "input/prompted_line.h"
-#include "input/whole_file.h"
 #include "input/wipe.h"
+#include "otp/enrolment_record.h"
+#include "otp/migration_export.h"
 #include "otp/otp_options.h"
 #include "otp/qr_code.h"
+#include "otp/record_name.h"
 #include "otp/secret_file.h"
+#include "system/file_identity.h"
 #include "system/standard_streams.h"
 
 namespace brevimo_tool {
@@ -32,10 +40,12 @@ constexpr char kNewHelp[] = R"(usage: brevimo otp new --issuer I --account A [--
                        [--secret-file F] [--png FILE|-] [--force]
 
 Makes a random 160-bit secret and its otpauth://totp/ URI. With
---secret-file the secret goes to the file F (Base32, one line) and the tool
-prints "uri: otpauth://totp/..." and the URI as a QR code drawn with
+--secret-file the enrolment record goes to the file F (the URI on one line:
+'brevimo otp code', 'verify' and 'show' take every setting from it) and the
+tool prints "uri: otpauth://totp/..." and the URI as a QR code drawn with
 Unicode half blocks; without, it prints "secret: <Base32>" first. The URI
 and the QR code hold the secret too: whoever sees them can make the codes.
+They are printed once the files are in place.
 
 Options:
 )";
@@ -46,63 +56,90 @@ owner only (mode 0600). A file or a link already at its path is refused
 unless --force is given, which replaces it in one step; anything else (a
 directory, a device) is always refused, as is, in a sticky folder open to
 all (such as /tmp), a file or link of another user; F and FILE may not
-name one file. Both files are put in place together or not at all. A run
-that fails removes the files it created, and no others.
+name one file, and F may not be '-'. Both files are put in place together
+or not at all. A run that fails removes the files it created, and no
+others.
 
 A build without libqrencode and libpng prints the secret and the URI with a
 note that it has no QR codes (exit status 0); with --png it refuses at once
 (exit status 2), before making a secret.
 
 Exit status: 0 on success, 2 on a usage error or when a file or standard
-output cannot be written (then no file is left behind).
+output cannot be written (a file that cannot be written leaves no file
+behind; output that cannot be written after the files are in place leaves
+them, and 'brevimo otp show' shows the enrolment again).
 )";
 
-constexpr char kShowHelp[] = R"(usage: brevimo otp show --secret-file F --issuer I --account A
+constexpr char kShowHelp[] = R"(usage: brevimo otp show --secret-file F [--issuer I] [--account A]
                         [--digits D] [--algorithm sha1|sha256|sha512]
                         [--period P | --hotp --counter N]
-                        [--png FILE|-] [--force]
+                        [--png FILE|-] [--record FILE|-] [--force]
 
-Shows the enrolment of the secret already in the file F (Base32, as 'otp
-new' and 'otp import' write it) as 'otp new' shows it: "uri: otpauth://..."
-and the URI as a QR code, or its PNG image. For a phone that was lost or
-replaced: the new phone scans the same secret, and nothing else changes.
-The URI and the QR code hold the secret: whoever sees them can make the
-codes. The secret never goes on the command line.
+Shows the enrolment of the secret already in the file F as 'otp new' shows
+it: "uri: otpauth://..." and the URI as a QR code, or its PNG image. For a
+phone that was lost or replaced: the new phone scans the same secret, and
+nothing else changes. An enrolment record in F gives every setting: an
+option may repeat what it says but not contradict it, except --counter,
+the next HOTP counter. A bare secret (Base32) needs --issuer and --account,
+and the options the codes are checked with. The URI and the QR code hold
+the secret: whoever sees them can make the codes. The secret never goes on
+the command line.
 
 Options:
 )";
 
 constexpr char kShowHelpEnd[] = R"(
-The values must be those the codes are checked with ('brevimo otp code'
-and 'verify' take the same options), or the phone makes other codes. The
-PNG file is made as by 'otp new': new, mode 0600, refused when something is
-at its path unless --force is given, and removed when the run fails.
+With a bare secret the values must be those the codes are checked with
+('brevimo otp code' and 'verify' take the same options), or the phone makes
+other codes; --record turns such a file into a record that keeps them. The
+PNG and the record are made as by 'otp new': new, mode 0600, refused when
+something is at their path unless --force is given, never the file F itself
+(nor a link to it), and removed when the run fails.
 
 Exit status: 0 on success, 2 on a usage error, a secret that cannot be
-read or is too short, or when FILE or standard output cannot be written.
+read or is too short, an option that contradicts the record, or when FILE
+or standard output cannot be written.
 )";
 
-constexpr char kImportHelp[] = R"(usage: brevimo otp import --secret-file F [--force]
+constexpr char kImportHelp[] =
+    R"(usage: brevimo otp import (--secret-file F | --secret-dir DIR) [--force]
 
 Reads an otpauth://totp/ or otpauth://hotp/ key URI from one line of
-standard input, as 'zbarimg --raw enrol.png' prints it (on a terminal it
-asks for the URI without echo), writes its secret to the new file F (Base32,
-one line), and prints what the URI says, one "name: value" line each:
-issuer (when the URI names one), account, algorithm, digits, and period
-(TOTP) or counter (HOTP), the options of 'brevimo otp code' for these
-codes. The parameters that only decorate the app's entry, image, icon and
-color, are ignored with a note on standard error. A URI with any other
+standard input, as 'zbarimg --raw enrol.png' prints it, or the export of an
+authenticator app, otpauth-migration://offline?data=... (several accounts
+in one QR code); on a terminal it asks for it without echo. Each account is
+kept as an enrolment record (the key URI on one line), from which 'brevimo
+otp code', 'verify' and 'show' take every setting.
+
+With --secret-file, the one account's record goes to the new file F, and
+the tool prints what the URI says, one "name: value" line each: issuer
+(when the URI names one), account, algorithm, digits, and period (TOTP) or
+counter (HOTP). With --secret-dir, each account's record goes to a new file
+in the folder DIR, named after its issuer and account ("<issuer>_<account>",
+made safe for any file system), and the tool prints "record: DIR/NAME" for
+each.
+
+The parameters that only decorate the app's entry, image, icon, color and
+lock, are ignored with a note on standard error. A URI with any other
 unknown, a repeated or a bad parameter is refused, naming it (an unknown
-one by its place only, since it may be the secret), as is a label or an
-issuer that is not UTF-8 text free of control characters, and a secret
-under 80 bits (one under 128 bits is taken with a warning).
+one by its name only when that is a short lower-case word, else by its
+place, since it may be the secret), as is a label or an issuer that is not
+UTF-8 text free of control characters, and a secret under 80 bits (one
+under 128 bits is taken with a warning). Exports have no period: their
+codes are of 30 seconds.
 
 Options:
 )";
 
 constexpr char kImportHelpEnd[] = R"(
-Exit status: 0 on success, 2 on a usage error, a refused URI, or when F or
-standard output cannot be written (then no file is left behind).
+Every record is created new, mode 0600, and all are put in place together
+or none: a name already taken is refused (status 2) unless --force is
+given, and then replaced, as by 'brevimo otp new'. F and DIR may not be
+'-'.
+
+Exit status: 0 on success, 2 on a usage error, a refused URI or export, or
+when a record or standard output cannot be written (then no record is left
+behind, unless the records were already in place).
 )";
 
 constexpr OptionRule kIssuerOption{"issuer", true, '\0', "I",
@@ -123,45 +160,74 @@ constexpr OptionRule kNewOptions[] = {
      "one every app takes)"},
     kPeriodOption,
     {"secret-file", true, '\0', "F",
-     "write the secret to the new file F, for 'brevimo otp\n"
-     "code' and 'verify'"},
+     "write the enrolment record to the new file F, for\n"
+     "'brevimo otp code', 'verify' and 'show'"},
     kPngOption,
     {"force", false, '\0', "", "replace a file or symbolic link already at F or FILE"},
 };
 
 constexpr OptionRule kShowOptions[] = {
     {"secret-file", true, '\0', "F",
-     "the file holding the secret; a secret under 80 bits is\n"
-     "refused, one under 128 bits taken with a warning"},
-    kIssuerOption,
-    kAccountOption,
+     "the enrolment record, or a file of the bare secret; a\n"
+     "secret under 80 bits is refused, one under 128 bits\n"
+     "taken with a warning"},
+    {"issuer", true, '\0', "I",
+     "who issues the code (the service), shown by the app;\n"
+     "required with a bare secret"},
+    {"account", true, '\0', "A", "whose code it is (the user); required with a bare secret"},
     kDigitsOption,
     kAlgorithmOption,
     kPeriodOption,
     {"hotp", false, '\0', "", "counter-based codes: an otpauth://hotp/ URI"},
     {"counter", true, '\0', "N",
-     "with --hotp, the next counter, 0 to\n"
-     "18446744073709551615"},
+     "the next HOTP counter, 0 to 18446744073709551615 (a\n"
+     "record's by default)"},
     kPngOption,
+    {"record", true, '\0', "FILE",
+     "write the enrolment record to the new file FILE; '-'\n"
+     "writes it to standard output, alone"},
     {"force", false, '\0', "", "replace a file or symbolic link already at FILE"},
 };
 
 constexpr OptionRule kImportOptions[] = {
-    {"secret-file", true, '\0', "F", "the new file for the secret, made as by 'brevimo otp new'"},
-    {"force", false, '\0', "", "replace a file or symbolic link already at F"},
+    {"secret-file", true, '\0', "F",
+     "the new file for the record of the one account, made as\n"
+     "by 'brevimo otp new'"},
+    {"secret-dir", true, '\0', "DIR",
+     "the folder for the records, one new file an account,\n"
+     "named after its issuer and account"},
+    {"force", false, '\0', "", "replace a file or symbolic link already at a record's name"},
 };
 
 constexpr int kPngPixelsPerModule = 8;
 constexpr std::int64_t kMaxPeriod = std::numeric_limits<std::int64_t>::max();
 
-// FinishOutput flushes standard output, then keeps |files|. Output that
-// could not be written is a failed run: the files go, and main reports the
-// output's failure.
-ExitStatus FinishOutput(SecretFiles& files) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return ExitStatus::kBadInput;
+// RefuseStandardOutput refuses "-" as a file that a secret is written to:
+// elsewhere '-' means standard input, and a file named "-" is a trap.
+// Reported.
+bool RefuseStandardOutput(std::string_view name, const char* option, const std::string* file) {
+  if (file == nullptr || *file != "-") return true;
+  UsageError(name, std::string(option) +
+                       " -: a secret is written to a file, never to '-' (standard input "
+                       "elsewhere); name the file");
+  return false;
+}
+
+// KeepThenPrint puts |files| in place, then prints |text|: nothing that
+// holds the secret is shown unless the files that keep it are there. When
+// the output cannot be written after that, the files stay, and |kept|
+// (when not empty) says where the enrolment is.
+ExitStatus KeepThenPrint(SecretFiles& files, const std::string& text, const std::string& kept) {
   std::string error;
   if (!files.Keep(error)) {
     ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  Print(text);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!kept.empty()) {
+      ReportError("standard output could not be written, but the files are in place: " + kept);
+    }
     return ExitStatus::kBadInput;
   }
   return ExitStatus::kSuccess;
@@ -209,45 +275,20 @@ std::optional<Drawing> DrawUri(const std::string& uri, bool png) {
   return drawing;
 }
 
-// DrawKeyUri writes the key URI of |options| into |uri|, which the caller
-// wipes, and makes its drawing (DrawUri). Reported failures give nothing.
-std::optional<Drawing> DrawKeyUri(std::string_view name, const otp::KeyUriOptions& options,
-                                  bool png, std::string& uri) {
-  std::optional<std::string> made = otp::key_uri(options);
-  if (!made) {
-    UsageError(name, "these values make no valid key URI");
-    return std::nullopt;
+// Shown is what 'new' and 'show' print once the files are in place: the
+// PNG alone ("--png -"), the record alone ("--record -"), or |text| (the
+// "uri:" line, and for 'new' without a file the secret) and the QR code.
+std::string Shown(const std::string& text, const Drawing& drawing, bool png_to_output,
+                  const std::string* record_to_output) {
+  if (png_to_output) return *drawing.png;
+  if (record_to_output != nullptr) return *record_to_output;
+  if (!drawing.qr_code) {
+    ReportError(
+        "this build has no QR code support (made without libqrencode and libpng): enter the "
+        "secret or the URI in the authenticator by hand");
+    return text;
   }
-  uri = std::move(*made);
-  return DrawUri(uri, png);
-}
-
-// ShowEnrolment ends 'new' and 'show' alike: the PNG goes to its reserved
-// file in |files|, or alone to standard output for "-"; otherwise |text|
-// (the "uri:" line, and for 'new' without a file the secret) and the QR code
-// are printed. Then the files are kept (FinishOutput).
-ExitStatus ShowEnrolment(std::string& text, const Drawing& drawing, const std::string* png_file,
-                         SecretFiles& files) {
-  const WipeOnExit wipe_text(text);
-  const bool png_to_output = png_file != nullptr && *png_file == "-";
-  std::string error;
-  if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *drawing.png, error)) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
-  if (png_to_output) {
-    Print(*drawing.png);
-  } else {
-    Print(text);
-    if (drawing.qr_code) {
-      Print(DrawQrCode(*drawing.qr_code, EnableColour()));
-    } else {
-      ReportError(
-          "this build has no QR code support (made without libqrencode and libpng): enter the "
-          "secret or the URI in the authenticator by hand");
-    }
-  }
-  return FinishOutput(files);
+  return text + DrawQrCode(*drawing.qr_code, EnableColour());
 }
 
 // ReadLabel reads --issuer and --account, both required: not empty, no
@@ -275,27 +316,21 @@ bool ReadLabel(const Options& options, std::string& issuer, std::string& account
   return true;
 }
 
-// ReadKeyUriOptions reads what 'new' and 'show' put in the key URI beside
-// the secret: the code's shape and the label. False, with |error| set, on
-// a bad value.
-bool ReadKeyUriOptions(const Options& options, otp::KeyUriOptions& uri_options,
-                       std::string& error) {
-  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
-  if (!shape || !ReadLabel(options, uri_options.issuer, uri_options.account, error)) return false;
-  uri_options.algorithm = shape->algorithm;
-  uri_options.digits = shape->digits;
-  uri_options.period = shape->period;
-  return true;
-}
-
 ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!options.operands().empty()) return RefuseOperands(name, options);
   std::string error;
   otp::KeyUriOptions uri_options;
-  if (!ReadKeyUriOptions(options, uri_options, error)) return UsageError(name, error);
+  const std::optional<CodeShape> shape = ReadCodeShape(options, kMaxPeriod, error);
+  if (!shape || !ReadLabel(options, uri_options.issuer, uri_options.account, error)) {
+    return UsageError(name, error);
+  }
+  uri_options.algorithm = shape->algorithm;
+  uri_options.digits = shape->digits;
+  uri_options.period = shape->period;
   const std::string* secret_file = options.Value("secret-file");
   const std::string* png_file = options.Value("png");
   const bool png_to_output = png_file != nullptr && *png_file == "-";
+  if (!RefuseStandardOutput(name, "--secret-file", secret_file)) return ExitStatus::kBadInput;
   if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
 
   // The files are claimed before the secret exists, so that a clash costs
@@ -316,141 +351,333 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
     ReportError("the system's random source failed; no secret was made");
     return ExitStatus::kBadInput;
   }
-  // Everything is made and written before anything is printed, so that a
-  // failure shows no secret on the screen either.
-  std::string uri;
+  std::optional<std::string> made = otp::key_uri(uri_options);
+  if (!made) return UsageError(name, "these values make no valid key URI");
+  std::string uri = std::move(*made);
   const WipeOnExit wipe_uri(uri);
-  const std::optional<Drawing> drawing = DrawKeyUri(name, uri_options, png_file != nullptr, uri);
+  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr);
   if (!drawing) return ExitStatus::kBadInput;
-  std::string secret_line = uri_options.secret + "\n";
-  const WipeOnExit wipe_secret_line(secret_line);
-  if (secret_file != nullptr && !files.Write(*secret_file, secret_line, error)) {
+  // The record is the URI itself, on one line.
+  std::string record = uri + "\n";
+  const WipeOnExit wipe_record(record);
+  if (secret_file != nullptr && !files.Write(*secret_file, record, error)) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *drawing->png, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
   std::string text;
+  const WipeOnExit wipe_text(text);
   if (secret_file == nullptr) text += "secret: " + uri_options.secret + "\n";
   text += "uri: " + uri + "\n";
-  return ShowEnrolment(text, *drawing, png_file, files);
+  std::string shown = Shown(text, *drawing, png_to_output, nullptr);
+  const WipeOnExit wipe_shown(shown);
+  return KeepThenPrint(files, shown,
+                       secret_file == nullptr ? std::string()
+                                              : "'brevimo otp show --secret-file " + *secret_file +
+                                                    "' shows the enrolment again");
+}
+
+// RefuseSecretFileAsOutput refuses an output |file| that is the secret file read,
+// |identity|, under any name (a link, a hard link): writing it would
+// replace the secret. Reported.
+bool RefuseSecretFileAsOutput(const std::string& secret_file,
+                              const std::optional<FileIdentity>& identity, const char* option,
+                              const std::string* file) {
+  if (file == nullptr || *file == "-" || !identity) return true;
+  const std::optional<FileIdentity> target = IdentityOfName(*file);
+  if (!target || !(*target == *identity)) return true;
+  ReportError(std::string(option) + " " + *file + ": that is the secret file " + secret_file +
+              " itself; writing it would replace the secret");
+  return false;
+}
+
+// SettleShown settles what 'show' shows: the record's enrolment, where
+// --issuer and --account must agree too, or the bare secret's with the
+// options and a label from --issuer and --account. Reported failures give
+// nothing.
+std::optional<otp::KeyUri> SettleShown(std::string_view name, const Options& options,
+                                       const SecretFile& file, const std::string& secret_file) {
+  std::string error;
+  const std::optional<GivenCode> given = ReadGivenCode(options, kMaxPeriod, error);
+  if (!given) {
+    UsageError(name, error);
+    return std::nullopt;
+  }
+  std::optional<otp::KeyUri> settled = Settle(file, secret_file, *given, error);
+  if (!settled) {
+    if (file.record) {
+      ReportError(error);
+    } else {
+      UsageError(name, error);
+    }
+    return std::nullopt;
+  }
+  if (file.record) {
+    for (const auto& [option, value] :
+         {std::pair{"issuer", &settled->issuer}, std::pair{"account", &settled->account}}) {
+      const std::string* given_value = options.Value(option);
+      if (given_value == nullptr || *given_value == *value) continue;
+      ReportError(secret_file + ": the record " +
+                  (value->empty() ? std::string("names no ") + option
+                                  : std::string("has the ") + option + " '" + *value + "'") +
+                  "; --" + option + " '" + *given_value + "' contradicts it");
+      Wipe(settled->secret);
+      return std::nullopt;
+    }
+    return settled;
+  }
+  if (!ReadLabel(options, settled->issuer, settled->account, error)) {
+    Wipe(settled->secret);
+    UsageError(name, error);
+    return std::nullopt;
+  }
+  return settled;
 }
 
 ExitStatus RunShow(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the secret is read from --secret-file)");
   }
-  std::string error;
-  otp::KeyUriOptions uri_options;
-  if (!ReadKeyUriOptions(options, uri_options, error)) return UsageError(name, error);
-  if (options.Has("hotp") != options.Has("counter")) {
-    return UsageError(
-        name, options.Has("hotp") ? "--hotp needs --counter N" : "--counter goes with --hotp");
-  }
-  if (options.Has("hotp")) {
-    if (options.Has("period")) {
-      return UsageError(name, "--hotp codes count events, not time: --period does not go with it");
-    }
-    const std::optional<std::uint64_t> value = ReadCounter(*options.Value("counter"), error);
-    if (!value) return UsageError(name, error);
-    uri_options.type = otp::OtpType::kHotp;
-    uri_options.counter = *value;
-  }
   const std::string* secret_file = options.Value("secret-file");
   if (secret_file == nullptr) return UsageError(name, "--secret-file is required");
   const std::string* png_file = options.Value("png");
+  const std::string* record_file = options.Value("record");
+  const bool png_to_output = png_file != nullptr && *png_file == "-";
+  const bool record_to_output = record_file != nullptr && *record_file == "-";
+  if (png_to_output && record_to_output) {
+    return UsageError(name, "--png - and --record - cannot both be standard output");
+  }
   if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
 
+  std::string error;
+  std::optional<SecretFile> file = ReadSecretFileOf(*secret_file, /*hex=*/false, error);
+  if (!file) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  std::optional<otp::KeyUri> enrolment = SettleShown(name, options, *file, *secret_file);
+  if (!enrolment) return ExitStatus::kBadInput;
+  const WipeOnExit wipe_secret(enrolment->secret);
+  if (!CheckSecretLength(file->key.size(), *secret_file, error)) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  if (!RefuseSecretFileAsOutput(*secret_file, file->identity, "--png", png_file) ||
+      !RefuseSecretFileAsOutput(*secret_file, file->identity, "--record", record_file)) {
+    return ExitStatus::kBadInput;
+  }
+
   SecretFiles files(options.Has("force"));
-  if (png_file != nullptr && *png_file != "-" && !files.Reserve(*png_file, error)) {
+  for (const std::string* target : {png_file, record_file}) {
+    if (target != nullptr && *target != "-" && !files.Reserve(*target, error)) {
+      ReportError(error);
+      return ExitStatus::kBadInput;
+    }
+  }
+  std::optional<std::string> made = RecordUri(*enrolment, error);
+  if (!made) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
-  std::optional<std::string> text = ReadSecretFile(*secret_file, error);
-  if (!text) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
-  uri_options.secret = std::move(*text);
-  const WipeOnExit wipe_secret(uri_options.secret);
-  std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(uri_options.secret);
-  if (!bytes) {
-    ReportError(*secret_file + ": not Base32 (letters A to Z, digits 2 to 7, spaces, '=' padding)");
-    return ExitStatus::kBadInput;
-  }
-  const std::size_t length = bytes->size();
-  Wipe(*bytes);
-  if (!CheckSecretLength(length, *secret_file, error)) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
-  std::string uri;
+  std::string uri = std::move(*made);
   const WipeOnExit wipe_uri(uri);
-  const std::optional<Drawing> drawing = DrawKeyUri(name, uri_options, png_file != nullptr, uri);
+  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr);
   if (!drawing) return ExitStatus::kBadInput;
-  std::string shown = "uri: " + uri + "\n";
-  return ShowEnrolment(shown, *drawing, png_file, files);
+  std::string record = uri + "\n";
+  const WipeOnExit wipe_record(record);
+  if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *drawing->png, error)) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  if (record_file != nullptr && !record_to_output && !files.Write(*record_file, record, error)) {
+    ReportError(error);
+    return ExitStatus::kBadInput;
+  }
+  std::string text = "uri: " + uri + "\n";
+  const WipeOnExit wipe_text(text);
+  std::string shown = Shown(text, *drawing, png_to_output, record_to_output ? &record : nullptr);
+  const WipeOnExit wipe_shown(shown);
+  return KeepThenPrint(files, shown, "");
+}
+
+// Imported is the enrolments of one import, wiped when it ends.
+struct Imported {
+  std::vector<otp::KeyUri> keys;
+  bool from_export = false;
+  ~Imported() {
+    for (otp::KeyUri& key : keys) Wipe(key.secret);
+  }
+};
+
+// ReadImported reads the line of standard input into |imported|: one key
+// URI, or an export of several. False when it was refused (reported).
+bool ReadImported(Imported& imported) {
+  std::string error;
+  std::optional<std::string> line = ReadLine("otpauth URI: ", error);
+  if (!line) {
+    ReportError("no URI: " + error);
+    return false;
+  }
+  const WipeOnExit wipe_line(*line);
+  if (IsMigrationUri(*line)) {
+    std::optional<std::vector<otp::KeyUri>> keys = DecodeMigrationUri(*line, error);
+    if (!keys) {
+      ReportError("not an export this tool takes: " + error);
+      return false;
+    }
+    imported.keys = std::move(*keys);
+    imported.from_export = true;
+    return true;
+  }
+  std::optional<otp::KeyUri> key = otp::parse_key_uri(*line, &error);
+  if (!key) {
+    ReportError("not a key URI this tool takes: " + error);
+    return false;
+  }
+  for (const std::string& parameter : key->ignored_parameters) {
+    ReportError("note: ignored the parameter '" + parameter +
+                "', which only changes how an app shows the entry");
+  }
+  imported.keys.push_back(std::move(*key));
+  return true;
+}
+
+// Describe names the |index|th account of |imported| in messages: "the
+// URI", or "the 2nd account of the export (ACME:bob)".
+std::string Describe(const Imported& imported, std::size_t index) {
+  if (!imported.from_export) return "the URI";
+  const otp::KeyUri& key = imported.keys[index];
+  const std::size_t n = index + 1;
+  const char* suffix = n % 100 >= 11 && n % 100 <= 13 ? "th"
+                                                      : (n % 10 == 1   ? "st"
+                                                         : n % 10 == 2 ? "nd"
+                                                         : n % 10 == 3 ? "rd"
+                                                                       : "th");
+  return "the " + std::to_string(n) + suffix + " account of the export (" +
+         (key.issuer.empty() ? "" : key.issuer + ":") + key.account + ")";
+}
+
+// Details is what --secret-file prints of the one account.
+std::string Details(const otp::KeyUri& key) {
+  std::string text = key.issuer.empty() ? std::string() : "issuer: " + key.issuer + "\n";
+  text += "account: " + key.account + "\nalgorithm: " + otp::algorithm_name(key.algorithm) +
+          "\ndigits: " + std::to_string(key.digits) + "\n";
+  text += key.type == otp::OtpType::kTotp ? "period: " + std::to_string(key.period) + "\n"
+                                          : "counter: " + std::to_string(key.counter) + "\n";
+  return text;
+}
+
+// InFolder is the path of |file| in the folder |dir|.
+std::string InFolder(const std::string& dir, const std::string& file) {
+  const char last = dir.back();
+  const bool separated = last == '/'
+#if defined(_WIN32)
+                         || last == '\\'
+#endif
+      ;
+  return separated ? dir + file : dir + "/" + file;
+}
+
+// RecordPaths returns a record's path for each account, in |dir|, named
+// after its issuer and account; a name that an earlier account of the same
+// import took gets "-2", "-3" after it.
+std::vector<std::string> RecordPaths(const std::string& dir, const Imported& imported) {
+  std::vector<std::string> paths;
+  for (const otp::KeyUri& key : imported.keys) {
+    const std::string base = InFolder(dir, RecordName(key.issuer, key.account));
+    std::string path = base;
+    for (int n = 2; std::find(paths.begin(), paths.end(), path) != paths.end(); ++n) {
+      path = base + "-" + std::to_string(n);
+    }
+    paths.push_back(path);
+  }
+  return paths;
 }
 
 ExitStatus RunImport(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the URI is read from standard input)");
   }
-  std::string error;
   const std::string* secret_file = options.Value("secret-file");
-  if (secret_file == nullptr) return UsageError(name, "--secret-file is required");
+  const std::string* secret_dir = options.Value("secret-dir");
+  if ((secret_file == nullptr) == (secret_dir == nullptr)) {
+    return UsageError(name, "give one of --secret-file F (one account) and --secret-dir DIR");
+  }
+  if (!RefuseStandardOutput(name, "--secret-file", secret_file) ||
+      !RefuseStandardOutput(name, "--secret-dir", secret_dir)) {
+    return ExitStatus::kBadInput;
+  }
+  if (secret_dir != nullptr && secret_dir->empty()) {
+    return UsageError(name, "--secret-dir: the folder's name is empty");
+  }
 
-  std::optional<std::string> line = ReadLine("otpauth URI: ", error);
-  if (!line) {
-    ReportError("no URI: " + error);
-    return ExitStatus::kBadInput;
-  }
-  const WipeOnExit wipe_line(*line);
-  std::optional<otp::KeyUri> key = otp::parse_key_uri(*line, &error);
-  if (!key) {
-    ReportError("not a key URI this tool takes: " + error);
-    return ExitStatus::kBadInput;
-  }
-  const WipeOnExit wipe_secret(key->secret);
-  {
-    std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(key->secret);
+  Imported imported;
+  if (!ReadImported(imported)) return ExitStatus::kBadInput;
+  std::string error;
+  for (std::size_t i = 0; i < imported.keys.size(); ++i) {
+    std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(imported.keys[i].secret);
     const std::size_t length = bytes ? bytes->size() : 0;
     if (bytes) Wipe(*bytes);
-    if (!CheckSecretLength(length, "the URI", error)) {
+    if (!CheckSecretLength(length, Describe(imported, i), error)) {
       ReportError(error);
       return ExitStatus::kBadInput;
     }
   }
-  for (const std::string& parameter : key->ignored_parameters) {
-    ReportError("note: ignored the parameter '" + parameter +
-                "', which only changes how an app shows the entry");
-  }
-
-  // The line written is a copy of the secret too.
-  std::string secret_line = key->secret + "\n";
-  const WipeOnExit wipe_secret_line(secret_line);
-  SecretFiles files(options.Has("force"));
-  if (!files.Reserve(*secret_file, error) || !files.Write(*secret_file, secret_line, error)) {
-    ReportError(error);
+  if (secret_file != nullptr && imported.keys.size() != 1) {
+    ReportError("the export holds " + std::to_string(imported.keys.size()) +
+                " accounts: --secret-dir DIR writes a record for each");
     return ExitStatus::kBadInput;
   }
-  std::string text = key->issuer.empty() ? std::string() : "issuer: " + key->issuer + "\n";
-  text += "account: " + key->account + "\nalgorithm: " + otp::algorithm_name(key->algorithm) +
-          "\ndigits: " + std::to_string(key->digits) + "\n";
-  text += key->type == otp::OtpType::kTotp ? "period: " + std::to_string(key->period) + "\n"
-                                           : "counter: " + std::to_string(key->counter) + "\n";
-  Print(text);
-  return FinishOutput(files);
+
+  const std::vector<std::string> paths = secret_file != nullptr
+                                             ? std::vector<std::string>{*secret_file}
+                                             : RecordPaths(*secret_dir, imported);
+  SecretFiles files(options.Has("force"));
+  std::string text;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!files.Reserve(paths[i], error)) {
+      ReportError(error);
+      return ExitStatus::kBadInput;
+    }
+    std::optional<std::string> uri = RecordUri(imported.keys[i], error);
+    if (!uri) {
+      ReportError(Describe(imported, i) + ": " + error);
+      return ExitStatus::kBadInput;
+    }
+    std::string record = *uri + "\n";
+    Wipe(*uri);
+    const bool written = files.Write(paths[i], record, error);
+    Wipe(record);
+    if (!written) {
+      ReportError(error);
+      return ExitStatus::kBadInput;
+    }
+    text += secret_file != nullptr ? Details(imported.keys[i]) : "record: " + paths[i] + "\n";
+  }
+  return KeepThenPrint(files, text, "");
 }
 
 }  // namespace
 
 const Command kOtpNewCommand = {
-    "brevimo otp new", kNewOptions, kNewHelp, {20}, kNewHelpEnd, RunNew,
+    "brevimo otp new", kNewOptions, kNewHelp, {20}, kNewHelpEnd, RunNew, {}, false, true,
 };
 const Command kOtpShowCommand = {
-    "brevimo otp show", kShowOptions, kShowHelp, {20}, kShowHelpEnd, RunShow,
+    "brevimo otp show", kShowOptions, kShowHelp, {20}, kShowHelpEnd, RunShow, {}, false, true,
 };
 const Command kOtpImportCommand = {
-    "brevimo otp import", kImportOptions, kImportHelp, {20}, kImportHelpEnd, RunImport,
+    "brevimo otp import",
+    kImportOptions,
+    kImportHelp,
+    {20},
+    kImportHelpEnd,
+    RunImport,
+    {},
+    false,
+    true,
 };
 
 }  // namespace brevimo_tool

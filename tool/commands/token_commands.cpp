@@ -1,6 +1,7 @@
 // brevimo token new|verify: session tokens signed as the engines sign them,
-// under the signing-key setting (BREVIMO_SESSION_SIGNING_KEY, else the
-// built-in key) or a key file, and checked with the reason for a "no".
+// under a key file or the signing-key setting (BREVIMO_SESSION_SIGNING_KEY),
+// the built-in key only when asked for, and checked with the reason for a
+// "no".
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "common/clock.h"
+#include "common/shown_text.h"
 #include "input/key_file.h"
 #include "input/prompted_line.h"
 #include "input/wipe.h"
@@ -27,8 +29,8 @@ using brevimo::SessionTokenVerdict;
 
 constexpr char kHelp[] =
     R"help(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
-                         [--key-file K]
-       brevimo token verify [--key-file K]
+                         [--key-file K | --built-in-key]
+       brevimo token verify [--key-file K | --built-in-key]
 
 Session tokens, "user:role:company:issued:expires.signature", signed with
 HMAC-SHA-256 as the engines sign them.
@@ -39,9 +41,10 @@ Commands:
 
 The key is the file K's bytes exactly as stored, a line end at the end
 included (as for every --key-file of brevimo), else the setting
-BREVIMO_SESSION_SIGNING_KEY, else, when that is unset or empty, the
-built-in default key, which anyone who has the program can read: both
-commands then warn on standard error. A key file under 16 bytes is
+BREVIMO_SESSION_SIGNING_KEY. Without either both commands refuse to run
+(status 2), unless --built-in-key asks for the built-in default key, which
+anyone who has the program can read (with a warning): for tokens of a
+veltaro_desktop that runs without the setting. A key file under 16 bytes is
 refused, one under 32 bytes taken with a warning. A key file without a line
 end is the same key to 'brevimo hmac-sha256', to
 BREVIMO_SESSION_SIGNING_KEY="$(cat K)" and to openssl:
@@ -52,7 +55,7 @@ BREVIMO_SESSION_SIGNING_KEY="$(cat K)" and to openssl:
 
 constexpr char kNewHelp[] =
     R"(usage: brevimo token new --user U --role R --company C [--ttl SECONDS]
-                         [--key-file K]
+                         [--key-file K | --built-in-key]
 
 Prints a session token for the user U in the role R at the company C,
 issued now and valid for SECONDS, signed with HMAC-SHA-256 as the engines
@@ -62,20 +65,22 @@ Options:
 )";
 
 constexpr char kNewHelpEnd[] = R"(
-Without --key-file and without the setting, the token is signed with the
-built-in default key, with a warning on standard error.
+Without --key-file and without the setting BREVIMO_SESSION_SIGNING_KEY no
+token is made (status 2), unless --built-in-key asks for the built-in
+default key.
 
-Exit status: 0 on success, 2 on a usage error or a key file that cannot be
-read.
+Exit status: 0 on success, 2 on a usage error, no key, or a key file that
+cannot be read.
 )";
 
-constexpr char kVerifyHelp[] = R"help(usage: brevimo token verify [--key-file K]
+constexpr char kVerifyHelp[] = R"help(usage: brevimo token verify [--key-file K | --built-in-key]
 
 Reads a session token ("user:role:company:issued:expires.signature") from
 one line of standard input (on a terminal it asks without echo) and checks
 it under the key. When its shape and signature are right it prints the
-user, role, company, issue and expiry times. Then it prints "valid: yes",
-or "valid: no (<reason>)" with one of these reasons:
+user, role, company, issue and expiry times (a control character or a
+byte that is not UTF-8 shown as \xHH, a backslash as \\). Then it prints
+"valid: yes", or "valid: no (<reason>)" with one of these reasons:
 
   malformed             not a token: no '.', a signature that is not 64
                         lower-case hexadecimal characters, or not five
@@ -89,15 +94,20 @@ Options:
 )help";
 
 constexpr char kVerifyHelpEnd[] = R"help(
-Without --key-file and without the setting, the token is checked with the
-built-in default key, with a warning on standard error. A token that fails
-under a key file ending in a line end, but was signed with the key without
-it (as earlier versions of brevimo read key files), gets a note that says
-so: sign it anew.
+Without --key-file and without the setting BREVIMO_SESSION_SIGNING_KEY no
+token is checked (status 2), unless --built-in-key asks for the built-in
+default key. A token that fails under a key file ending in a line end, but
+was signed with the key without it (as earlier versions of brevimo read key
+files), gets a note that says so: sign it anew.
 
 Exit status: 0 when the token is valid, 1 when it is not, 2 on a usage
 error, or when no token or key could be read.
 )help";
+
+constexpr OptionRule kBuiltInKeyOption{"built-in-key", false, '\0', "",
+                                       "use the built-in default key, which anyone who has the\n"
+                                       "program can read, when there is no key file and no\n"
+                                       "BREVIMO_SESSION_SIGNING_KEY (otherwise refused)"};
 
 constexpr OptionRule kNewOptions[] = {
     {"user", true, '\0', "U", "the user id"},
@@ -112,6 +122,7 @@ constexpr OptionRule kNewOptions[] = {
      "sign with the key in the file K (its bytes exactly, a\n"
      "line end at the end included; 16 bytes at least, 32\n"
      "advised) instead of BREVIMO_SESSION_SIGNING_KEY"},
+    kBuiltInKeyOption,
 };
 
 constexpr OptionRule kVerifyOptions[] = {
@@ -119,6 +130,7 @@ constexpr OptionRule kVerifyOptions[] = {
      "check with the key in the file K (its bytes exactly, a\n"
      "line end at the end included; 16 bytes at least)\n"
      "instead of BREVIMO_SESSION_SIGNING_KEY"},
+    kBuiltInKeyOption,
 };
 
 constexpr std::int64_t kDefaultLifetime = 28800;  // eight hours, a client session
@@ -140,11 +152,19 @@ struct SigningKey {
   std::optional<std::string> key;
 };
 
-// ReadSigningKey reads --key-file when given, or warns when the built-in key
-// will be used; |action| is "signing" or "checking". False when the key
-// file cannot be read (reported).
-bool ReadSigningKey(const Options& options, const char* action, SigningKey& signing_key) {
-  if (const std::string* file = options.Value("key-file")) {
+// ReadSigningKey reads --key-file when given. Without it the key is the
+// setting, or, only with --built-in-key, the built-in key, with a warning;
+// |action| is "signing" or "checking". False when there is no key or the
+// key file cannot be read (reported).
+bool ReadSigningKey(std::string_view name, const Options& options, const char* action,
+                    SigningKey& signing_key) {
+  const std::string* file = options.Value("key-file");
+  const bool built_in = options.Has("built-in-key");
+  if (file != nullptr && built_in) {
+    UsageError(name, "--key-file and --built-in-key name two keys; give one");
+    return false;
+  }
+  if (file != nullptr) {
     std::string error;
     signing_key.key = ReadKeyFile(*file, error);
     if (!signing_key.key) {
@@ -163,11 +183,25 @@ bool ReadSigningKey(const Options& options, const char* action, SigningKey& sign
     }
     return true;
   }
-  if (SecureAuthEngine::session_signing_key_is_default()) {
-    ReportError(std::string("warning: ") + action +
-                " with the built-in default key, which anyone who has the program can read; set "
-                "BREVIMO_SESSION_SIGNING_KEY or use --key-file");
+  const bool setting = !SecureAuthEngine::session_signing_key_is_default();
+  if (setting && built_in) {
+    UsageError(name,
+               "--built-in-key: BREVIMO_SESSION_SIGNING_KEY is set, and it is the key; unset it "
+               "to use the built-in one");
+    return false;
   }
+  if (setting) return true;
+  if (!built_in) {
+    ReportError(std::string("no key for ") + action +
+                ": give --key-file K or set BREVIMO_SESSION_SIGNING_KEY (a key file without a "
+                "line end: head -c 32 /dev/urandom | base64 | tr -d '\\n' > K); "
+                "--built-in-key uses the built-in default key, which anyone who has the program "
+                "can read");
+    return false;
+  }
+  ReportError(std::string("warning: ") + action +
+              " with the built-in default key, which anyone who has the program can read; set "
+              "BREVIMO_SESSION_SIGNING_KEY or use --key-file");
   return true;
 }
 
@@ -207,7 +241,7 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!lifetime) return UsageError(name, error);
 
   SigningKey signing_key;
-  if (!ReadSigningKey(options, "signing", signing_key)) return ExitStatus::kBadInput;
+  if (!ReadSigningKey(name, options, "signing", signing_key)) return ExitStatus::kBadInput;
   const std::int64_t now = NowSeconds();
   const std::string token =
       signing_key.key
@@ -242,7 +276,7 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
     return RefuseOperands(name, options, " (the token is read from standard input)");
   }
   SigningKey signing_key;
-  if (!ReadSigningKey(options, "checking", signing_key)) return ExitStatus::kBadInput;
+  if (!ReadSigningKey(name, options, "checking", signing_key)) return ExitStatus::kBadInput;
   std::string error;
   std::optional<std::string> token = ReadLine("Token: ", error);
   if (!token) {
@@ -261,9 +295,17 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
   if (check.verdict == SessionTokenVerdict::kValid ||
       check.verdict == SessionTokenVerdict::kExpired ||
       check.verdict == SessionTokenVerdict::kIssuedInFuture) {
-    text += "user: " + check.payload.user_id + "\n";
-    text += "role: " + check.payload.role + "\n";
-    text += "company: " + check.payload.company_id + "\n";
+    // A signed token may still carry what a terminal obeys: shown escaped.
+    const brevimo::SessionPayload& payload = check.payload;
+    if (NeedsEscaping(payload.user_id) || NeedsEscaping(payload.role) ||
+        NeedsEscaping(payload.company_id)) {
+      ReportError(
+          "warning: the token's fields hold control characters or bytes that are not UTF-8, "
+          "shown as \\xHH");
+    }
+    text += "user: " + ShownText(payload.user_id) + "\n";
+    text += "role: " + ShownText(payload.role) + "\n";
+    text += "company: " + ShownText(payload.company_id) + "\n";
     text += TimeLine("issued", check.payload.issued_at);
     text += TimeLine("expires", check.payload.expires_at);
   }
@@ -288,10 +330,18 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
 }
 
 const Command kNewCommand = {
-    "brevimo token new", kNewOptions, kNewHelp, {20}, kNewHelpEnd, RunNew,
+    "brevimo token new", kNewOptions, kNewHelp, {20}, kNewHelpEnd, RunNew, {}, false, true,
 };
 const Command kVerifyCommand = {
-    "brevimo token verify", kVerifyOptions, kVerifyHelp, {20}, kVerifyHelpEnd, RunVerify,
+    "brevimo token verify",
+    kVerifyOptions,
+    kVerifyHelp,
+    {20},
+    kVerifyHelpEnd,
+    RunVerify,
+    {},
+    false,
+    true,
 };
 constexpr const Command* kCommands[] = {&kNewCommand, &kVerifyCommand};
 

@@ -24,6 +24,8 @@ int DigitValue(char c) {
 
 }  // namespace
 
+int HexDigitValue(char c) { return DigitValue(c); }
+
 std::string ToHex(const std::uint8_t* data, std::size_t length) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex(2 * length, '\0');

@@ -12,6 +12,10 @@
 
 namespace brevimo_tool {
 
+// HexDigitValue returns the value of a hexadecimal digit of either case, or
+// -1 for any other character.
+int HexDigitValue(char c);
+
 // ToHex returns |length| bytes as lower-case hexadecimal, two digits a byte.
 std::string ToHex(const std::uint8_t* data, std::size_t length);
 

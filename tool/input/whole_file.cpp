@@ -11,6 +11,7 @@
 #include "common/error_text.h"
 #include "input/input_stream.h"
 #include "input/wipe.h"
+#include "system/file_identity.h"
 
 namespace brevimo_tool {
 namespace {
@@ -31,9 +32,11 @@ std::string ReadError(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
-                                         std::string& error) {
+                                         std::string& error,
+                                         std::optional<FileIdentity>* identity) {
   InputStream stream = Open(name, error);
   if (!stream) return std::nullopt;
+  if (identity != nullptr) *identity = IdentityOfStream(stream.get());
   std::string contents;
   // Small files are keys and secrets: room for all of it at once, so that
   // no copy is left behind in memory freed by a reallocation.
@@ -60,8 +63,9 @@ std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t li
   return contents;
 }
 
-std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error) {
-  std::optional<std::string> text = ReadWholeFile(name, kSecretFileLimit, error);
+std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error,
+                                          std::optional<FileIdentity>* identity) {
+  std::optional<std::string> text = ReadWholeFile(name, kSecretFileLimit, error, identity);
   if (!text) return std::nullopt;
   if (!text->empty() && text->back() == '\n') text->pop_back();
   if (!text->empty() && text->back() == '\r') text->pop_back();

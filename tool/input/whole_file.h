@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "system/file_identity.h"
+
 namespace brevimo_tool {
 
 // Secrets, keys and lines are small; anything larger is a mistake (a wrong
@@ -16,13 +18,17 @@ inline constexpr std::size_t kSecretFileLimit = std::size_t{64} << 10;
 // with |error| set to "<name>: <reason>", when the file cannot be read or
 // holds more than |limit| bytes. With a limit of at most kSecretFileLimit
 // the file is taken for a secret: the caller wipes the result when done
-// with it (input/wipe.h), and no other copy is left.
+// with it (input/wipe.h), and no other copy is left. When |identity| is not
+// null it receives the identity of the file read, where it can be told
+// (standard input's too: it may be a file).
 std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
-                                         std::string& error);
+                                         std::string& error,
+                                         std::optional<FileIdentity>* identity = nullptr);
 
 // ReadSecretFile returns a secret file's text with one trailing line end
 // ("\n" or "\r\n") removed. Fails like ReadWholeFile, and on an empty secret.
-std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error);
+std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error,
+                                          std::optional<FileIdentity>* identity = nullptr);
 
 }  // namespace brevimo_tool
 

@@ -15,36 +15,46 @@
 
 namespace brevimo_tool {
 
-std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_period,
+std::optional<GivenCode> ReadGivenCode(const Options& options, std::int64_t max_period,
                                        std::string& error) {
-  CodeShape shape;
-  const std::optional<std::int64_t> digits =
-      IntegerOption(options, "digits", 6, 8, kDefaultDigits, error);
-  if (!digits) return std::nullopt;
-  shape.digits = static_cast<int>(*digits);
+  GivenCode given;
+  if (options.Has("digits")) {
+    const std::optional<std::int64_t> digits = IntegerOption(options, "digits", 6, 8, 6, error);
+    if (!digits) return std::nullopt;
+    given.digits = static_cast<int>(*digits);
+  }
   if (const std::string* name = options.Value("algorithm")) {
-    const std::optional<brevimo::otp::OtpAlgorithm> algorithm =
-        brevimo::otp::parse_algorithm(*name);
-    if (!algorithm) {
+    given.algorithm = brevimo::otp::parse_algorithm(*name);
+    if (!given.algorithm) {
       error = "--algorithm: expected sha1, sha256 or sha512, got '" + *name + "'";
       return std::nullopt;
     }
-    shape.algorithm = *algorithm;
   }
-  const std::optional<std::int64_t> period =
-      IntegerOption(options, "period", 1, max_period, kDefaultPeriod, error);
-  if (!period) return std::nullopt;
-  shape.period = *period;
-  return shape;
+  if (options.Has("period")) {
+    given.period = IntegerOption(options, "period", 1, max_period, kDefaultPeriod, error);
+    if (!given.period) return std::nullopt;
+  }
+  given.hotp = options.Has("hotp");
+  if (const std::string* text = options.Value("counter")) {
+    given.counter = ParseInteger<std::uint64_t>(*text);
+    if (!given.counter) {
+      error = "--counter: expected a whole number from 0 to " +
+              std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", got '" + *text + "'";
+      return std::nullopt;
+    }
+  }
+  return given;
 }
 
-std::optional<std::uint64_t> ReadCounter(const std::string& text, std::string& error) {
-  const std::optional<std::uint64_t> counter = ParseInteger<std::uint64_t>(text);
-  if (!counter) {
-    error = "--counter: expected a whole number from 0 to " +
-            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", got '" + text + "'";
-  }
-  return counter;
+std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_period,
+                                       std::string& error) {
+  const std::optional<GivenCode> given = ReadGivenCode(options, max_period, error);
+  if (!given) return std::nullopt;
+  CodeShape shape;
+  shape.digits = given->digits.value_or(shape.digits);
+  shape.algorithm = given->algorithm.value_or(shape.algorithm);
+  shape.period = given->period.value_or(shape.period);
+  return shape;
 }
 
 bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error) {

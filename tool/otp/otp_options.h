@@ -37,16 +37,28 @@ struct CodeShape {
   std::int64_t period = kDefaultPeriod;
 };
 
-// ReadCodeShape reads --digits (6 to 8), --algorithm (sha1, sha256 or
-// sha512, any case) and --period (1 to |max_period| seconds). On a bad
-// value it sets |error| to a message naming the option and returns nothing.
-std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_period,
+// GivenCode is what the options say of a code, each part absent when its
+// option is not given: with a bare secret the defaults fill them in, with
+// an enrolment record they must agree with it.
+struct GivenCode {
+  std::optional<int> digits;
+  std::optional<brevimo::otp::OtpAlgorithm> algorithm;
+  std::optional<std::int64_t> period;
+  bool hotp = false;
+  std::optional<std::uint64_t> counter;
+};
+
+// ReadGivenCode reads --digits (6 to 8), --algorithm (sha1, sha256 or
+// sha512, any case), --period (1 to |max_period| seconds), --hotp and
+// --counter (0 to 2^64 - 1), those the command declares. On a bad value it
+// sets |error| to a message naming the option and returns nothing.
+std::optional<GivenCode> ReadGivenCode(const Options& options, std::int64_t max_period,
                                        std::string& error);
 
-// ReadCounter reads the HOTP counter given as the option --counter, 0 to
-// 2^64 - 1. On a bad value it sets |error| to a message naming the option
-// and returns nothing.
-std::optional<std::uint64_t> ReadCounter(const std::string& text, std::string& error);
+// ReadCodeShape reads --digits, --algorithm and --period as ReadGivenCode
+// does, with their defaults.
+std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_period,
+                                       std::string& error);
 
 // CheckSecretLength judges a secret of |bytes| bytes from |source| (a file
 // name, or "the URI"): false, with |error| set, under kMinSecretBytes; a

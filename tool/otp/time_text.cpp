@@ -45,32 +45,42 @@ std::optional<std::int64_t> Digits(std::string_view text, std::size_t position, 
   return static_cast<std::int64_t>(*value);  // four digits at most
 }
 
-// ParseDateTime reads "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DD HH:MM:SS".
+// ParseDateTime reads "YYYY-MM-DD", then "THH:MM:SS" or " HH:MM:SS", then
+// "Z" (after a 'T'), " UTC" (after a blank) or nothing.
 std::optional<std::int64_t> ParseDateTime(std::string_view text) {
-  const bool iso = text.size() == 20 && text[10] == 'T' && text[19] == 'Z';
-  const bool spaced = text.size() == 19 && text[10] == ' ';
-  if (!iso && !spaced) return std::nullopt;
-  if (text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':') return std::nullopt;
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  std::int64_t seconds_of_day = 0;
+  if (text.size() > 10) {
+    const std::string_view zone = text.substr(19 <= text.size() ? 19 : text.size());
+    const bool iso = text[10] == 'T' && (zone.empty() || zone == "Z");
+    const bool spaced = text[10] == ' ' && (zone.empty() || zone == " UTC");
+    if (text.size() < 19 || (!iso && !spaced) || text[13] != ':' || text[16] != ':') {
+      return std::nullopt;
+    }
+    const std::optional<std::int64_t> hour = Digits(text, 11, 2);
+    const std::optional<std::int64_t> minute = Digits(text, 14, 2);
+    const std::optional<std::int64_t> second = Digits(text, 17, 2);
+    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) {
+      return std::nullopt;
+    }
+    seconds_of_day = *hour * 3600 + *minute * 60 + *second;
+  }
   const std::optional<std::int64_t> year = Digits(text, 0, 4);
   const std::optional<std::int64_t> month = Digits(text, 5, 2);
   const std::optional<std::int64_t> day = Digits(text, 8, 2);
-  const std::optional<std::int64_t> hour = Digits(text, 11, 2);
-  const std::optional<std::int64_t> minute = Digits(text, 14, 2);
-  const std::optional<std::int64_t> second = Digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) || *hour > 23 ||
-      *minute > 59 || *second > 59) {
+  if (!year || !month || !day) return std::nullopt;
+  if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month)) {
     return std::nullopt;
   }
-  return DaysFromCivil(*year, *month, *day) * kSecondsPerDay + *hour * 3600 + *minute * 60 +
-         *second;
+  return DaysFromCivil(*year, *month, *day) * kSecondsPerDay + seconds_of_day;
 }
 
 }  // namespace
 
-std::optional<std::int64_t> ParseTimeText(std::string_view text) {
+std::optional<std::int64_t> ParseTimeText(std::string_view text, std::optional<std::int64_t> now) {
+  if (text == "now") return now;
   if (!text.empty() && text.front() == '@') return ParseInteger<std::int64_t>(text.substr(1));
-  if (text.size() >= 19 && text[4] == '-') return ParseDateTime(text);
+  if (text.size() >= 10 && text[4] == '-') return ParseDateTime(text);
   return ParseInteger<std::int64_t>(text);
 }
 

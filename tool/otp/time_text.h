@@ -12,10 +12,14 @@ namespace brevimo_tool {
 
 // ParseTimeText reads a time as seconds since 1970-01-01 00:00:00 UTC from
 // Unix seconds ("1700000000", "-60"), the same after "@" ("@1700000000",
-// as date(1) writes it), or a UTC date and time, "YYYY-MM-DDTHH:MM:SSZ" or
-// "YYYY-MM-DD HH:MM:SS", with a year of four digits. Nothing for any other
-// text, a date that does not exist (2023-02-29) or seconds beyond 64 bits.
-std::optional<std::int64_t> ParseTimeText(std::string_view text);
+// as date(1) writes it), a UTC date and time with a year of four digits,
+// "YYYY-MM-DDTHH:MM:SSZ", "YYYY-MM-DDTHH:MM:SS", "YYYY-MM-DD HH:MM:SS" or
+// "YYYY-MM-DD HH:MM:SS UTC" (as oathtool takes it and FormatUtc writes
+// it), a date alone, "YYYY-MM-DD" (its midnight, UTC), or "now", which is
+// |now| when given. Nothing for any other text, a date that does not exist
+// (2023-02-29) or seconds beyond 64 bits.
+std::optional<std::int64_t> ParseTimeText(std::string_view text,
+                                          std::optional<std::int64_t> now = std::nullopt);
 
 // FormatUtc returns "YYYY-MM-DD HH:MM:SS UTC" for seconds since the epoch,
 // or "" outside the years 0 to 9999.

@@ -56,11 +56,25 @@ std::optional<std::string> PercentDecode(std::string_view text) {
 }
 
 // IsDisplayOnly tells whether a parameter only changes how an app shows
-// the entry (a picture, a colour), never the codes: such parameters are
-// ignored and named in KeyUri::ignored_parameters.
-constexpr char kDisplayOnlyNames[] = "image, icon and color";
+// the entry (a picture, a colour, whether it asks to unlock first), never
+// the codes: such parameters are ignored and named in
+// KeyUri::ignored_parameters.
+constexpr char kDisplayOnlyNames[] = "image, icon, color and lock";
 bool IsDisplayOnly(std::string_view name) {
-  return name == "image" || name == "icon" || name == "color";
+  return name == "image" || name == "icon" || name == "color" || name == "lock";
+}
+
+// IsPlainWord tells whether an unknown parameter's name may be shown: a
+// short word of lower-case letters ('-' and '_' allowed). A secret pasted
+// without "secret=" is never one: Base32 is written in one case, and even
+// in lower case 80 bits take 16 characters, nearly always with a digit.
+constexpr std::size_t kLongestPlainWord = 12;
+bool IsPlainWord(std::string_view name) {
+  if (name.empty() || name.size() > kLongestPlainWord) return false;
+  for (const char c : name) {
+    if ((c < 'a' || c > 'z') && c != '-' && c != '_') return false;
+  }
+  return true;
 }
 
 // Ordinal is the English suffix of |n|: "st" for 1, "nd" for 2, "th" for 11.
@@ -104,69 +118,85 @@ struct Parameter {
   bool seen = false;
 };
 
+// Parameters are the query's parameters that make the codes, each given at
+// most once.
+struct Parameters {
+  Parameter secret{"secret"};
+  Parameter issuer{"issuer"};
+  Parameter algorithm{"algorithm"};
+  Parameter digits{"digits"};
+  Parameter period{"period"};    // TOTP only
+  Parameter counter{"counter"};  // HOTP only
+};
+
+// Label is the label's issuer ("" when it names none) and account.
+struct Label {
+  std::string issuer;
+  std::string account;
+};
+
+// Failure is the reason a phase refused the URI; empty while all is well.
+using Failure = std::string;
+
 std::optional<KeyUri> Fail(std::string* error, std::string reason) {
   if (error != nullptr) *error = std::move(reason);
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
+// ReadScheme reads "otpauth://TYPE/" into |type| and leaves in |rest| what
+// follows the slash: the label and the query.
+Failure ReadScheme(std::string_view uri, OtpType& type, std::string_view& rest) {
   for (const char c : uri) {
     if (IsControl(c) || c == ' ') {
-      return Fail(error, "the URI holds a blank or a control character (spaces are written %20)");
+      return "the URI holds a blank or a control character (spaces are written %20)";
     }
   }
   if (uri.size() < kScheme.size() || !EqualsIgnoringCase(uri.substr(0, kScheme.size()), kScheme)) {
-    return Fail(error, "not an otpauth:// URI");
+    return "not an otpauth:// URI";
   }
-  std::string_view rest = uri.substr(kScheme.size());
-  if (rest.find('#') != std::string_view::npos) {
-    return Fail(error, "a key URI has no fragment ('#')");
-  }
-
-  KeyUri key;
+  rest = uri.substr(kScheme.size());
+  if (rest.find('#') != std::string_view::npos) return "a key URI has no fragment ('#')";
   const std::size_t slash = rest.find_first_of("/?");
-  const std::string_view type = rest.substr(0, slash);
-  if (EqualsIgnoringCase(type, "totp")) {
-    key.type = OtpType::kTotp;
-  } else if (EqualsIgnoringCase(type, "hotp")) {
-    key.type = OtpType::kHotp;
+  const std::string_view name = rest.substr(0, slash);
+  if (EqualsIgnoringCase(name, "totp")) {
+    type = OtpType::kTotp;
+  } else if (EqualsIgnoringCase(name, "hotp")) {
+    type = OtpType::kHotp;
   } else {
     // Not echoed: whatever stands there may be the secret, pasted wrongly.
-    return Fail(error, "unknown type after otpauth:// (expected totp or hotp)");
+    return "unknown type after otpauth:// (expected totp or hotp)";
   }
-  if (slash == std::string_view::npos || rest[slash] != '/') {
-    return Fail(error, "the URI has no label");
-  }
+  if (slash == std::string_view::npos || rest[slash] != '/') return "the URI has no label";
   rest.remove_prefix(slash + 1);
-  const std::size_t question = rest.find('?');
-  if (question == std::string_view::npos) return Fail(error, "the URI has no parameters");
+  return {};
+}
 
-  // The label: "Issuer:Account" or "Account", its colon plain or encoded,
-  // optional spaces before the account.
-  const std::optional<std::string> label = PercentDecode(rest.substr(0, question));
-  if (!label) return Fail(error, "bad percent escape or control character in the label");
-  if (!is_label_text(*label)) {
-    return Fail(error, "the label is not UTF-8 text without control characters");
-  }
-  const std::size_t colon = label->find(':');
-  std::string label_issuer;
-  std::string account = *label;
+// ReadLabel reads the label, "Issuer:Account" or "Account", its colon plain
+// or encoded, optional spaces before the account.
+Failure ReadLabel(std::string_view encoded, Label& label) {
+  const std::optional<std::string> text = PercentDecode(encoded);
+  if (!text) return "bad percent escape or control character in the label";
+  if (!is_label_text(*text)) return "the label is not UTF-8 text without control characters";
+  const std::size_t colon = text->find(':');
+  label.account = *text;
   if (colon != std::string::npos) {
-    label_issuer = label->substr(0, colon);
-    account = label->substr(colon + 1);
-    account.erase(0, account.find_first_not_of(' '));
-    if (label_issuer.empty()) return Fail(error, "the label's issuer before ':' is empty");
+    label.issuer = text->substr(0, colon);
+    label.account = text->substr(colon + 1);
+    label.account.erase(0, label.account.find_first_not_of(' '));
+    if (label.issuer.empty()) return "the label's issuer before ':' is empty";
   }
-  if (account.empty()) return Fail(error, "the label has no account");
-  key.account = account;
+  if (label.account.empty()) return "the label has no account";
+  return {};
+}
 
-  Parameter secret("secret"), issuer("issuer"), algorithm("algorithm"), digits("digits"),
-      period("period"), counter("counter");
-  std::vector<Parameter*> known = {&secret, &issuer, &algorithm, &digits};
-  known.push_back(key.type == OtpType::kTotp ? &period : &counter);
-  std::string_view query = rest.substr(question + 1);
+// ReadQuery splits the query into |parameters|, naming the display-only
+// ones it passes over in |ignored|. Refuses a parameter given twice, an
+// empty one, and one it does not know.
+Failure ReadQuery(std::string_view query, OtpType type, Parameters& parameters,
+                  std::vector<std::string>& ignored) {
+  std::vector<Parameter*> known = {&parameters.secret, &parameters.issuer, &parameters.algorithm,
+                                   &parameters.digits};
+  known.push_back(type == OtpType::kTotp ? &parameters.period : &parameters.counter);
   std::size_t position = 0;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
@@ -182,79 +212,109 @@ std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
     }
     if (parameter == nullptr) {
       if (name == "period" || name == "counter") {
-        return Fail(error, "parameter '" + std::string(name) + "' does not go with " +
-                               std::string(key.type == OtpType::kTotp ? "totp" : "hotp"));
+        return "parameter '" + std::string(name) + "' does not go with " +
+               std::string(type == OtpType::kTotp ? "totp" : "hotp");
       }
       if (IsDisplayOnly(name)) {
         bool named = false;
-        for (const std::string& ignored : key.ignored_parameters) named = named || ignored == name;
-        if (!named) key.ignored_parameters.emplace_back(name);
+        for (const std::string& seen : ignored) named = named || seen == name;
+        if (!named) ignored.emplace_back(name);
         continue;
       }
-      // The name is not echoed: a secret pasted without "secret=" would be
-      // shown on the screen and kept in logs.
-      return Fail(error, "unknown parameter, the " + std::to_string(position) + Ordinal(position) +
-                             " (not shown, as it may hold the secret; known: secret, issuer, "
-                             "algorithm, digits, period or counter, and the ignored " +
-                             kDisplayOnlyNames + ")");
+      const std::string known_names =
+          "known: secret, issuer, algorithm, digits, period or "
+          "counter, and the ignored " +
+          std::string(kDisplayOnlyNames);
+      // Only a plain word is echoed, never its value: a secret pasted
+      // without "secret=" would be shown on the screen and kept in logs.
+      if (IsPlainWord(name)) {
+        return "unknown parameter '" + std::string(name) + "', the " + std::to_string(position) +
+               Ordinal(position) + " (" + known_names + ")";
+      }
+      return "unknown parameter, the " + std::to_string(position) + Ordinal(position) +
+             " (not shown, as it may hold the secret; " + known_names + ")";
     }
-    if (parameter->seen) return Fail(error, "parameter '" + std::string(name) + "' given twice");
+    if (parameter->seen) return "parameter '" + std::string(name) + "' given twice";
     if (equals == std::string_view::npos || equals + 1 == pair.size()) {
-      return Fail(error, "parameter '" + std::string(name) + "' is empty");
+      return "parameter '" + std::string(name) + "' is empty";
     }
     parameter->seen = true;
     parameter->value = pair.substr(equals + 1);
   }
+  return {};
+}
+
+// ReadValues checks the parameters' values and writes them, with the
+// label's, into |key|.
+Failure ReadValues(const Parameters& parameters, const Label& label, KeyUri& key) {
+  key.account = label.account;
 
   // secret: Base32, decoded to check it and written back canonically.
-  if (!secret.seen) return Fail(error, "parameter 'secret' is missing");
-  const std::optional<std::string> secret_text = PercentDecode(secret.value);
+  if (!parameters.secret.seen) return "parameter 'secret' is missing";
+  const std::optional<std::string> secret_text = PercentDecode(parameters.secret.value);
   std::optional<std::vector<std::uint8_t>> secret_bytes;
   if (secret_text) secret_bytes = base32_decode(*secret_text);
   if (!secret_bytes || secret_bytes->empty()) {
-    return Fail(error, "parameter 'secret' is not Base32 (letters A to Z, digits 2 to 7)");
+    return "parameter 'secret' is not Base32 (letters A to Z, digits 2 to 7)";
   }
   key.secret = base32_encode(secret_bytes->data(), secret_bytes->size());
 
-  if (issuer.seen) {
-    const std::optional<std::string> decoded = PercentDecode(issuer.value);
+  key.issuer = label.issuer;
+  if (parameters.issuer.seen) {
+    const std::optional<std::string> decoded = PercentDecode(parameters.issuer.value);
     if (!decoded || !is_label_text(*decoded)) {
-      return Fail(error,
-                  "parameter 'issuer' has a bad percent escape, a control character or is not "
-                  "UTF-8");
+      return "parameter 'issuer' has a bad percent escape, a control character or is not UTF-8";
     }
-    if (!label_issuer.empty() && *decoded != label_issuer) {
-      return Fail(error, "parameter 'issuer' ('" + *decoded + "') differs from the label's ('" +
-                             label_issuer + "')");
+    if (!label.issuer.empty() && *decoded != label.issuer) {
+      return "parameter 'issuer' ('" + *decoded + "') differs from the label's ('" + label.issuer +
+             "')";
     }
     key.issuer = *decoded;
-  } else {
-    key.issuer = label_issuer;
   }
 
-  if (algorithm.seen) {
-    const std::optional<OtpAlgorithm> parsed = parse_algorithm(algorithm.value);
-    if (!parsed) return Fail(error, "parameter 'algorithm' is not SHA1, SHA256 or SHA512");
+  if (parameters.algorithm.seen) {
+    const std::optional<OtpAlgorithm> parsed = parse_algorithm(parameters.algorithm.value);
+    if (!parsed) return "parameter 'algorithm' is not SHA1, SHA256 or SHA512";
     key.algorithm = *parsed;
   }
-  if (digits.seen) {
-    const std::optional<std::uint64_t> parsed = ParseUnsigned(digits.value, 6, 8);
-    if (!parsed) return Fail(error, "parameter 'digits' is not 6, 7 or 8");
+  if (parameters.digits.seen) {
+    const std::optional<std::uint64_t> parsed = ParseUnsigned(parameters.digits.value, 6, 8);
+    if (!parsed) return "parameter 'digits' is not 6, 7 or 8";
     key.digits = static_cast<int>(*parsed);
   }
-  if (key.type == OtpType::kTotp && period.seen) {
+  if (key.type == OtpType::kTotp && parameters.period.seen) {
     const std::optional<std::uint64_t> parsed =
-        ParseUnsigned(period.value, 1, std::numeric_limits<std::int64_t>::max());
-    if (!parsed) return Fail(error, "parameter 'period' is not a whole number of seconds from 1");
+        ParseUnsigned(parameters.period.value, 1, std::numeric_limits<std::int64_t>::max());
+    if (!parsed) return "parameter 'period' is not a whole number of seconds from 1";
     key.period = static_cast<std::int64_t>(*parsed);
   }
   if (key.type == OtpType::kHotp) {
-    if (!counter.seen) return Fail(error, "parameter 'counter' is missing (hotp needs it)");
+    if (!parameters.counter.seen) return "parameter 'counter' is missing (hotp needs it)";
     const std::optional<std::uint64_t> parsed =
-        ParseUnsigned(counter.value, 0, std::numeric_limits<std::uint64_t>::max());
-    if (!parsed) return Fail(error, "parameter 'counter' is not a whole number from 0 to 2^64-1");
+        ParseUnsigned(parameters.counter.value, 0, std::numeric_limits<std::uint64_t>::max());
+    if (!parsed) return "parameter 'counter' is not a whole number from 0 to 2^64-1";
     key.counter = *parsed;
   }
+  return {};
+}
+
+}  // namespace
+
+std::optional<KeyUri> parse_key_uri(std::string_view uri, std::string* error) {
+  KeyUri key;
+  std::string_view rest;
+  Failure failure = ReadScheme(uri, key.type, rest);
+  if (!failure.empty()) return Fail(error, std::move(failure));
+  const std::size_t question = rest.find('?');
+  if (question == std::string_view::npos) return Fail(error, "the URI has no parameters");
+  Label label;
+  failure = ReadLabel(rest.substr(0, question), label);
+  if (!failure.empty()) return Fail(error, std::move(failure));
+  Parameters parameters;
+  failure = ReadQuery(rest.substr(question + 1), key.type, parameters, key.ignored_parameters);
+  if (!failure.empty()) return Fail(error, std::move(failure));
+  failure = ReadValues(parameters, label, key);
+  if (!failure.empty()) return Fail(error, std::move(failure));
   return key;
 }
 

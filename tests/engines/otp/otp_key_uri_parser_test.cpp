@@ -70,13 +70,13 @@ TEST(ParseKeyUriTest, ReadsWhatIssuersWrite) {
 TEST(ParseKeyUriTest, IgnoresDisplayOnlyParameters) {
   const std::optional<otp::KeyUri> key = otp::parse_key_uri(
       "otpauth://totp/ACME:alice?secret=JBSWY3DPEHPK3PXP&issuer=ACME&image=https%3A%2F%2Fx.example"
-      "%2Flogo.png&color=ff8800&image=again&icon&digits=8",
+      "%2Flogo.png&color=ff8800&image=again&icon&lock=false&digits=8",
       nullptr);
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->issuer, "ACME");
   EXPECT_EQ(key->secret, "JBSWY3DPEHPK3PXP");
   EXPECT_EQ(key->digits, 8);
-  EXPECT_EQ(key->ignored_parameters, (std::vector<std::string>{"image", "color", "icon"}));
+  EXPECT_EQ(key->ignored_parameters, (std::vector<std::string>{"image", "color", "icon", "lock"}));
 
   const std::optional<otp::KeyUri> plain =
       otp::parse_key_uri("otpauth://totp/alice?secret=JBSWY3DPEHPK3PXP", nullptr);
@@ -177,7 +177,11 @@ TEST(ParseKeyUriTest, RefusalsSayWhatIsWrong) {
       {"otpauth://totp/a?secret=M", "'secret' is not Base32"},
       {"otpauth://totp/a?secret=MZXW6&secret=MZXW6", "'secret' given twice"},
       {"otpauth://totp/a?secret=MZXW6&Secret=MZXW6", "unknown parameter, the 2nd (not shown"},
-      {"otpauth://totp/a?foo=1&secret=MZXW6", "unknown parameter, the 1st"},
+      // A plain word is named, its value never; anything else by its place.
+      {"otpauth://totp/a?foo=1&secret=MZXW6", "unknown parameter 'foo', the 1st (known:"},
+      {"otpauth://totp/a?secret=MZXW6&label_text=x", "unknown parameter 'label_text', the 2nd"},
+      {"otpauth://totp/a?secret=MZXW6&abcdefghijklm=x", "unknown parameter, the 2nd (not shown"},
+      {"otpauth://totp/a?secret=MZXW6&foo2=x", "unknown parameter, the 2nd (not shown"},
       {"otpauth://totp/a?secret=MZXW6&&Image=x", "unknown parameter, the 2nd"},
       {"otpauth://totp/I:a?secret=MZXW6&issuer=J", "'issuer' ('J') differs from the label's ('I')"},
       {"otpauth://totp/a?secret=MZXW6&issuer=%07", "parameter 'issuer' has a bad percent"},

@@ -1,6 +1,7 @@
 // brevimo otp code and verify, end to end: the RFC 4226 and RFC 6238
-// tables, oathtool as the reference peer, which step or counter a check
-// matched, and the options refused.
+// tables, oathtool as the reference peer, enrolment records and the options
+// beside them, which step or counter a check matched, why a code is not
+// one, and the options refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tool/tool_test_support.h"
@@ -77,6 +79,205 @@ TEST_F(OtpCommandsTest, Rfc4226AndRfc6238Tables) {
       EXPECT_EQ(result.exit_status, 0) << algorithm << ": " << result.err;
       EXPECT_EQ(result.out, std::string(expected) + "\n") << algorithm;
     }
+  }
+}
+
+// Records made from the RFC's secrets give the RFC's codes with no option
+// but the time or counter: every setting comes from the record.
+TEST_F(OtpCommandsTest, RecordsGiveTheRfcCodes) {
+  const auto import = [this](const std::string& file, const std::string& uri) {
+    const ProcessResult result = Run({"otp", "import", "--secret-file", file}, uri + "\n");
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+  };
+  import("hotp.record", "otpauth://hotp/RFC:4226?secret=" + Base32(kSeed20) + "&counter=3");
+  // The record's counter by default, --counter in its place.
+  EXPECT_EQ(Run({"otp", "code", "--secret-file", "hotp.record", "--count", "3"}).out,
+            "969429\n338314\n254676\n");
+  EXPECT_EQ(Run({"otp", "code", "--secret-file", "hotp.record", "--counter", "0"}).out, "755224\n");
+  EXPECT_EQ(Run({"otp", "code", "--secret-file", "hotp.record", "--hotp", "--counter", "9"}).out,
+            "520489\n");
+  const ProcessResult hotp_verified =
+      Run({"otp", "verify", "162583", "--secret-file", "hotp.record", "--window", "5"});
+  EXPECT_EQ(hotp_verified.out, "valid: yes\ncounter: 7\n") << hotp_verified.err;
+  // HOTP with SHA-256 and SHA-512, which RFC 4226 has not: RFC 6238's codes
+  // are the HOTP codes of their steps (59 s is step 1, 1111111109 s step
+  // 37037036).
+  import("hotp256.record", "otpauth://hotp/RFC:hotp256?secret=" + Base32(kSeed32) +
+                               "&algorithm=SHA256&digits=8&counter=1");
+  import("hotp512.record", "otpauth://hotp/RFC:hotp512?secret=" + Base32(kSeed64) +
+                               "&algorithm=SHA512&digits=8&counter=37037036");
+  EXPECT_EQ(Run({"otp", "code", "--secret-file", "hotp256.record"}).out, "46119246\n");
+  EXPECT_EQ(Run({"otp", "code", "--secret-file", "hotp256.record", "--counter", "37037036"}).out,
+            "68084774\n");
+  EXPECT_EQ(Run({"otp", "code", "--secret-file", "hotp512.record"}).out, "25091201\n");
+
+  // RFC 6238, Appendix B: 8 digits, the three hashes.
+  import("sha1.record", "otpauth://totp/RFC:sha1?secret=" + Base32(kSeed20) + "&digits=8");
+  import("sha256.record",
+         "otpauth://totp/RFC:sha256?secret=" + Base32(kSeed32) + "&digits=8&algorithm=SHA256");
+  import("sha512.record",
+         "otpauth://totp/RFC:sha512?secret=" + Base32(kSeed64) + "&digits=8&algorithm=SHA512");
+  static const struct {
+    const char* time;
+    const char* sha1;
+    const char* sha256;
+    const char* sha512;
+  } kCases[] = {
+      {"59", "94287082", "46119246", "90693936"},
+      {"2005-03-18 01:58:31 UTC", "14050471", "67062674", "99943326"},
+      {"2033-05-18T03:33:20", "69279037", "90698825", "38618901"},
+  };
+  for (const auto& c : kCases) {
+    for (const auto& [file, expected] : {std::pair{"sha1.record", c.sha1},
+                                         {"sha256.record", c.sha256},
+                                         {"sha512.record", c.sha512}}) {
+      SCOPED_TRACE(std::string(file) + " at " + c.time);
+      for (const char* option : {"--time", "--now"}) {
+        const ProcessResult result = Run({"otp", "code", "--secret-file", file, option, c.time});
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string(expected) + "\n");
+      }
+      const ProcessResult verified =
+          Run({"otp", "verify", expected, "--secret-file", file, "--time", c.time});
+      EXPECT_EQ(verified.out, "valid: yes\noffset: 0\n") << verified.err;
+    }
+  }
+}
+
+// Records of every shape a phone takes, against oathtool given the same
+// settings by hand.
+TEST_F(OtpCommandsTest, RecordsMatchOathtool) {
+  SKIP_WITHOUT_PEER(kOathtool, "oathtool");
+  std::mt19937 random(6238);
+  static const struct {
+    const char* uri_settings;  // after the secret
+    Args ours;                 // after "otp code --secret-file F"
+    Args theirs;               // oathtool's options before the key
+  } kCases[] = {
+      {"&algorithm=SHA1&digits=6&period=30",
+       {"--time", "@1700000000", "--count", "3"},
+       {"--totp", "-N", "@1700000000", "-w", "2"}},
+      {"&algorithm=SHA256&digits=7&period=45",
+       {"--time", "2026-01-01", "--count", "2"},
+       {"--totp=sha256", "-d", "7", "-s", "45s", "-N", "2026-01-01 00:00:00 UTC", "-w", "1"}},
+      {"&algorithm=SHA512&digits=8&period=90",
+       {"--now", "2030-06-30 12:34:56 UTC"},
+       {"--totp=sha512", "-d", "8", "-s", "90s", "-N", "2030-06-30 12:34:56 UTC"}},
+      {"&algorithm=SHA1&digits=8&period=15",
+       {"--time", "1234567890"},
+       {"--totp", "-d", "8", "-s", "15s", "-N", "@1234567890"}},
+  };
+  static const struct {
+    const char* uri_settings;
+    Args ours;
+    Args theirs;
+  } kHotp[] = {
+      {"&algorithm=SHA1&digits=6&counter=0", {"--count", "4"}, {"--hotp", "-c", "0", "-w", "3"}},
+      // oathtool's HOTP is SHA-1 alone; its TOTP of 1-second steps is the
+      // HOTP of the counter that many seconds after 0.
+      {"&algorithm=SHA256&digits=7&counter=1099511627776",
+       {"--count", "2"},
+       {"--totp=sha256", "-d", "7", "-s", "1s", "-N", "@1099511627776", "-w", "1"}},
+      {"&algorithm=SHA512&digits=8&counter=5",
+       {"--counter", "42"},
+       {"--totp=sha512", "-d", "8", "-s", "1s", "-N", "@42"}},
+  };
+  std::size_t n = 0;
+  const auto check = [&](const char* type, const char* settings, const Args& ours,
+                         const Args& theirs) {
+    std::string bytes(20 + 6 * n, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    const std::string file = "r" + std::to_string(n++);
+    const ProcessResult imported = Run(
+        {"otp", "import", "--secret-file", file},
+        std::string("otpauth://") + type + "/ACME:bob?secret=" + Base32(bytes) + settings + "\n");
+    ASSERT_EQ(imported.exit_status, 0) << imported.err;
+    const ProcessResult our = Run(Concat({"otp", "code", "--secret-file", file}, ours));
+    const ProcessResult their = RunPeer(kOathtool, Concat(theirs, {Hex(bytes)}));
+    SCOPED_TRACE(settings);
+    ASSERT_EQ(their.exit_status, 0) << their.err;
+    EXPECT_EQ(our.exit_status, 0) << our.err;
+    EXPECT_EQ(our.out, their.out);
+  };
+  for (const auto& c : kCases) check("totp", c.uri_settings, c.ours, c.theirs);
+  for (const auto& c : kHotp) check("hotp", c.uri_settings, c.ours, c.theirs);
+}
+
+// An option may repeat what the record says; one that contradicts it is
+// refused, naming both values. A bare secret file works as before.
+TEST_F(OtpCommandsTest, OptionsAgreeWithTheRecordOrAreRefused) {
+  const std::string uri = "otpauth://totp/ACME:bob?secret=" + Base32(kSeed32) +
+                          "&issuer=ACME&algorithm=SHA256&digits=8&period=60";
+  Write("totp.record", uri + "\n");
+  Write("hotp.record", "otpauth://hotp/ACME:bob?secret=" + Base32(kSeed20) + "&counter=5\r\n");
+  const ProcessResult plain = Run({"otp", "code", "--secret-file", "totp.record", "--time", "59"});
+  ASSERT_EQ(plain.exit_status, 0) << plain.err;
+  const ProcessResult agreeing = Run({"otp", "code", "--secret-file", "totp.record", "--time", "59",
+                                      "--digits", "8", "--algorithm", "sha256", "--period", "60"});
+  EXPECT_EQ(agreeing.out, plain.out) << agreeing.err;
+  static const struct {
+    Args args;  // after "otp"
+    const char* message;
+  } kCases[] = {
+      {{"code", "--secret-file", "totp.record", "--digits", "6"},
+       "totp.record: the record has 8 digits; --digits 6 contradicts it"},
+      {{"verify", "1", "--secret-file", "totp.record", "--algorithm", "sha1"},
+       "totp.record: the record has the algorithm SHA256; --algorithm SHA1 contradicts it"},
+      {{"code", "--secret-file", "totp.record", "--period", "30"},
+       "the record has a period of 60 seconds; --period 30 contradicts it"},
+      {{"code", "--secret-file", "totp.record", "--hotp"},
+       "the record is TOTP; --hotp contradicts"},
+      {{"code", "--secret-file", "totp.record", "--counter", "1"},
+       "the record is TOTP; --counter 1 contradicts it"},
+      {{"code", "--secret-file", "hotp.record", "--period", "30"},
+       "the record is HOTP; --period 30 contradicts it"},
+      {{"code", "--secret-file", "hotp.record", "--time", "59"},
+       "hotp.record: the record is HOTP, whose codes count events, not time"},
+      {{"code", "--secret-file", "totp.record", "--hex"}, "an enrolment record, not hexadecimal"},
+      {{"code", "--secret-file", "totp.record", "--scheme", "engine"},
+       "totp.record: an enrolment record of standard codes"},
+  };
+  for (const auto& c : kCases) {
+    const Args args = Concat({"otp"}, c.args);
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProcessResult result = Run(args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // A record that is not one is named as such.
+  Write("two.record", uri + "\n" + uri + "\n");
+  Write("bad.record", "otpauth://totp/ACME:bob?secret=" + Base32(kSeed20) + "&digits=9\n");
+  for (const auto& [file, message] :
+       {std::pair{"two.record", "two.record: not an enrolment record: a record is one line"},
+        {"bad.record", "bad.record: not an enrolment record: parameter 'digits'"}}) {
+    const ProcessResult result = Run({"otp", "code", "--secret-file", file});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  }
+}
+
+// A code of the wrong length, or not of digits, is not valid, and says why.
+TEST_F(OtpCommandsTest, VerifySaysWhyACodeCannotBeOne) {
+  Write("seed20.b32", Base32(kSeed20));
+  static const struct {
+    const char* code;
+    Args options;  // after "otp verify CODE --secret-file seed20.b32"
+    const char* out;
+  } kCases[] = {
+      {"12345", {}, "valid: no (5 digits, not 6)\n"},
+      {"123 4567", {}, "valid: no (7 digits, not 6)\n"},
+      {"1234567", {"--digits", "8"}, "valid: no (7 digits, not 8)\n"},
+      {"12345a", {}, "valid: no (not a code: only digits and spaces)\n"},
+      {"123456", {"--time", "59"}, "valid: no\n"},
+      {"1234567", {"--scheme", "engine"}, "valid: no (7 digits, not 6)\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    const ProcessResult result =
+        Run(Concat({"otp", "verify", c.code, "--secret-file", "seed20.b32"}, c.options));
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.out, c.out);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "brevimo/otp.h"
@@ -50,12 +51,23 @@ class OtpEnrolmentTest : public ToolTest {
         << name;
   }
 
-  // SecretOf returns the Base32 secret a secret file holds, checking its
-  // form: one line of canonical Base32 for 160 bits.
-  std::string SecretOf(const std::string& name) const {
+  // RecordOf reads the enrolment record |name| holds: one line, the key
+  // URI.
+  brevimo::otp::KeyUri RecordOf(const std::string& name) const {
     const std::string text = Read(name);
-    EXPECT_EQ(text.size(), 33u) << name;
-    const std::string secret = text.substr(0, text.size() - 1);
+    EXPECT_TRUE(!text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1)
+        << name << ": " << text;
+    std::string error;
+    const std::optional<brevimo::otp::KeyUri> key =
+        brevimo::otp::parse_key_uri(text.substr(0, text.size() - 1), &error);
+    EXPECT_TRUE(key.has_value()) << name << ": " << error;
+    return key.value_or(brevimo::otp::KeyUri{});
+  }
+
+  // SecretOf returns the Base32 secret of the record |name|, checking it:
+  // canonical Base32 for 160 bits.
+  std::string SecretOf(const std::string& name) const {
+    const std::string secret = RecordOf(name).secret;
     const std::optional<std::vector<std::uint8_t>> bytes = brevimo::otp::base32_decode(secret);
     EXPECT_TRUE(bytes && bytes->size() == 20) << secret;
     return secret;
@@ -70,10 +82,12 @@ TEST_F(OtpEnrolmentTest, SecretFilesAreNewAndTheirOwnersAlone) {
   if (kToolHasQr) {
     ExpectOwnerOnly("enrol.png");
   }
-  // The secret went to the file: the output starts with the URI, which
-  // holds it, and shows no secret line of its own.
+  // The record went to the file: the output starts with the URI, which
+  // holds the secret, the record itself, and shows no secret line of its
+  // own.
   const std::vector<std::string> lines = Lines(made.out);
   ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("uri: " + Read("dir.secret"), lines[0] + "\n");
   EXPECT_EQ(
       lines[0].rfind(
           "uri: otpauth://totp/PT%20Brevimo:dir.exec%40brevimo.co.id?secret=" + secret + "&", 0),
@@ -101,6 +115,13 @@ TEST_F(OtpEnrolmentTest, SecretFilesAreNewAndTheirOwnersAlone) {
 
   // --force replaces them, in one step, still for the owner alone.
   ASSERT_TRUE(brevimo_test::WriteFile(Path("old.secret"), "old\n"));
+  // A secret file is never '-', which is standard input elsewhere.
+  const ProcessResult dash = Run(Concat(kNew, {"--secret-file", "-"}));
+  EXPECT_EQ(dash.exit_status, 2);
+  EXPECT_EQ(dash.out, "");
+  EXPECT_NE(dash.err.find("--secret-file -: a secret is written to a file"), std::string::npos)
+      << dash.err;
+  EXPECT_FALSE(Exists("-"));
   if (brevimo_test::kHasOwnersAndModes) {
     fs::permissions(Path("old.secret"), fs::perms::all);  // readable by everyone before
   }
@@ -158,23 +179,32 @@ TEST_F(OtpEnrolmentTest, FailedRunsRemoveTheirOwnFilesAndNothingElse) {
       EXPECT_TRUE(fs::is_character_file(fs::symlink_status(*full, error)))
           << *full << " is still the device";
     }
-    for (const Args& files : {Png({"--secret-file", "new.secret"}, "new.png"),
-                              Args{"--secret-file", "old.secret", "--force"}}) {
-      brevimo_test::ProcessOptions to_full;
-      to_full.stdout_path = *full;
-      const ProcessResult result = Run(Concat(kNew, files), "", to_full);
-      EXPECT_EQ(result.exit_status, 2) << testing::PrintToString(files);
-      EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
-    }
+    // The URI and the QR code are shown only once the files are in place:
+    // output that fails after that leaves them, and says where they are.
+    brevimo_test::ProcessOptions to_full;
+    to_full.stdout_path = *full;
+    const ProcessResult result = Run(Concat(kNew, {"--secret-file", "kept.secret"}), "", to_full);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find("standard output could not be written, but the files are in "
+                              "place: 'brevimo otp show --secret-file kept.secret' shows the "
+                              "enrolment again"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
+    EXPECT_EQ(Run({"otp", "show", "--secret-file", "kept.secret"}).exit_status, 0);
+    Remove("kept.secret");
   }
   // A disk that fills up while the files are written (a file-size limit):
-  // the secret file fits, the PNG does not.
+  // the record fits, the PNG does not. Nothing is shown: no secret goes to
+  // the screen that no file keeps.
   if (kToolHasQr) {
-    const std::optional<int> status = brevimo_test::RunWithFileSizeLimit(100, [this] {
-      return Run(Concat(kNew, {"--secret-file", "new.secret", "--png", "new.png"})).exit_status;
+    const std::optional<int> status = brevimo_test::RunWithFileSizeLimit(200, [this] {
+      const ProcessResult result =
+          Run(Concat(kNew, {"--secret-file", "new.secret", "--png", "new.png"}));
+      return result.out.empty() ? result.exit_status : 99;
     });
     if (status) {
-      EXPECT_EQ(*status, 2);
+      EXPECT_EQ(*status, 2) << "99: the URI was printed";
     }
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"old.secret"});
@@ -211,40 +241,61 @@ TEST_F(OtpEnrolmentTest, EnrolImportAndCodeRoundTrip) {
   }
 }
 
-TEST_F(OtpEnrolmentTest, ImportWritesNothingForARefusedUri) {
+TEST_F(OtpEnrolmentTest, ImportWritesARecordOrNothing) {
   // 160, 80 and 8 bits; RFC 4226's test secret is the first.
   const std::string k160 = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
   const std::string k80 = "JBSWY3DPEHPK3PXP";
   static const struct {
     std::string uri;
     int status;
-    std::string out;    // on success
-    const char* error;  // a part of standard error; "" for none at all
+    std::string out;     // on success
+    std::string record;  // on success
+    const char* error;   // a part of standard error; "" for none at all
   } kCases[] = {
       {"otpauth://hotp/Veltaro:hr?secret=" + k160 + "&counter=41&digits=7\n", 0,
-       "issuer: Veltaro\naccount: hr\nalgorithm: SHA1\ndigits: 7\ncounter: 41\n", ""},
-      // No issuer anywhere: no issuer line.
+       "issuer: Veltaro\naccount: hr\nalgorithm: SHA1\ndigits: 7\ncounter: 41\n",
+       "otpauth://hotp/Veltaro:hr?secret=" + k160 +
+           "&issuer=Veltaro&algorithm=SHA1&digits=7&counter=41\n",
+       ""},
+      // No issuer anywhere: no issuer line, and a record without one.
       {"otpauth://totp/alice?secret=" + k160 + "\n", 0,
-       "account: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n", ""},
+       "account: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n",
+       "otpauth://totp/alice?secret=" + k160 + "&algorithm=SHA1&digits=6&period=30\n", ""},
+      // The settings beside the secret are kept: they make the codes. An
+      // issuer with ':' stays a parameter, so that the label reads back.
+      {"otpauth://totp/bob?secret=" + k160.substr(0, 16) +
+           "&issuer=ACME%3ALab&algorithm=SHA256&digits=8&period=60\n",
+       0, "issuer: ACME:Lab\naccount: bob\nalgorithm: SHA256\ndigits: 8\nperiod: 60\n",
+       "otpauth://totp/bob?secret=" + k160.substr(0, 16) +
+           "&issuer=ACME%3ALab&algorithm=SHA256&digits=8&period=60\n",
+       "warning: the URI: the secret has 80 bits"},
       // What apps put in their URIs to show the entry is ignored, with a note.
       {"otpauth://totp/ACME:alice?secret=" + k160 +
-           "&issuer=ACME&image=https%3A%2F%2Facme.example%2Flogo.png\n",
+           "&issuer=ACME&image=https%3A%2F%2Facme.example%2Flogo.png&lock=false\n",
        0, "issuer: ACME\naccount: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n",
-       "note: ignored the parameter 'image', which only changes how an app shows the entry"},
+       "otpauth://totp/ACME:alice?secret=" + k160 +
+           "&issuer=ACME&algorithm=SHA1&digits=6&period=30\n",
+       "note: ignored the parameter 'lock', which only changes how an app shows the entry"},
       // 80 to 127 bits are taken, with a warning; fewer are refused.
       {"otpauth://totp/alice?secret=" + k80 + "\n", 0,
        "account: alice\nalgorithm: SHA1\ndigits: 6\nperiod: 30\n",
+       "otpauth://totp/alice?secret=" + k80 + "&algorithm=SHA1&digits=6&period=30\n",
        "warning: the URI: the secret has 80 bits; RFC 4226 asks for at least 128"},
-      {"otpauth://totp/a?secret=AA\n", 2, "",
+      {"otpauth://totp/a?secret=AA\n", 2, "", "",
        "the URI: the secret has 8 bits, too few to be a key"},
-      {"otpauth://totp/a?secret=JBSWY3DPEHPK3PX\n", 2, "", "the secret has 72 bits, too few"},
-      {"otpauth://totp/a?secret=" + k160 + "&digits=10\n", 2, "", "parameter 'digits'"},
-      {"otpauth://totp/a?secret=" + k160 + "&colour=red\n", 2, "", "unknown parameter, the 2nd"},
+      {"otpauth://totp/a?secret=JBSWY3DPEHPK3PX\n", 2, "", "", "the secret has 72 bits, too few"},
+      {"otpauth://totp/a?secret=" + k160 + "&digits=10\n", 2, "", "", "parameter 'digits'"},
+      // An unknown parameter that is a plain word is named, never its value.
+      {"otpauth://totp/a?secret=" + k160 + "&colour=red\n", 2, "", "",
+       "unknown parameter 'colour', the 2nd"},
+      {"otpauth://totp/a?secret=" + k160 + "&Colour2=red\n", 2, "", "",
+       "unknown parameter, the 2nd (not shown"},
       // A label that would reach the terminal as a control.
-      {"otpauth://totp/ACME%9B2J:a?secret=" + k160 + "\n", 2, "", "the label is not UTF-8 text"},
-      {"otpauth://totp/a?issuer=%C2%9B&secret=" + k160 + "\n", 2, "", "parameter 'issuer'"},
-      {"https://example.com/\n", 2, "", "not an otpauth:// URI"},
-      {"", 2, "", "nothing on standard input"},
+      {"otpauth://totp/ACME%9B2J:a?secret=" + k160 + "\n", 2, "", "",
+       "the label is not UTF-8 text"},
+      {"otpauth://totp/a?issuer=%C2%9B&secret=" + k160 + "\n", 2, "", "", "parameter 'issuer'"},
+      {"https://example.com/\n", 2, "", "", "not an otpauth:// URI"},
+      {"", 2, "", "", "nothing on standard input"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.uri);
@@ -257,15 +308,239 @@ TEST_F(OtpEnrolmentTest, ImportWritesNothingForARefusedUri) {
     }
     if (c.status == 0) {
       EXPECT_EQ(result.out, c.out);
-      const std::size_t at = c.uri.find("secret=") + 7;
-      EXPECT_EQ(Read("s"), c.uri.substr(at, c.uri.find_first_of("&\n", at) - at) + "\n");
-      std::error_code error;
-      fs::remove(Path("s"), error);
+      EXPECT_EQ(Read("s"), c.record);
+      ExpectOwnerOnly("s");
+      Remove("s");
     } else {
       EXPECT_EQ(result.out, "");
       EXPECT_FALSE(Exists("s"));
     }
   }
+  // The record is the file, never '-'.
+  const ProcessResult dash =
+      Run({"otp", "import", "--secret-file", "-"}, "otpauth://totp/a?secret=" + k160 + "\n");
+  EXPECT_EQ(dash.exit_status, 2);
+  EXPECT_NE(dash.err.find("--secret-file -: a secret is written to a file"), std::string::npos);
+  EXPECT_TRUE(Names().empty());
+}
+
+// An authenticator's export, made here by the wire format's rules
+// (protocol buffers: a key varint (number << 3 | wire type), then a varint,
+// or a length and bytes), in standard base64, percent-encoded.
+std::string Varint(std::uint64_t value) {
+  std::string bytes;
+  do {
+    const auto low = static_cast<char>(value & 0x7fu);
+    value >>= 7;
+    bytes += static_cast<char>(low | (value != 0 ? 0x80 : 0));
+  } while (value != 0);
+  return bytes;
+}
+std::string NumberField(std::uint64_t number, std::uint64_t value) {
+  return Varint(number << 3) + Varint(value);
+}
+std::string BytesField(std::uint64_t number, const std::string& bytes) {
+  return Varint(number << 3 | 2) + Varint(bytes.size()) + bytes;
+}
+
+struct Account {
+  // Algorithm 1 is SHA-1, digits 1 six, type 2 TOTP; 0 leaves each unsaid.
+  Account(std::string secret_bytes, std::string account_name, std::string account_issuer = "",
+          std::uint64_t algorithm_number = 1, std::uint64_t digits_number = 1,
+          std::uint64_t type_number = 2, std::uint64_t counter_value = 0)
+      : secret(std::move(secret_bytes)),
+        name(std::move(account_name)),
+        issuer(std::move(account_issuer)),
+        algorithm(algorithm_number),
+        digits(digits_number),
+        type(type_number),
+        counter(counter_value) {}
+  std::string secret;
+  std::string name;
+  std::string issuer;
+  std::uint64_t algorithm;
+  std::uint64_t digits;
+  std::uint64_t type;
+  std::uint64_t counter;
+};
+
+std::string AccountMessage(const Account& account) {
+  return BytesField(1, account.secret) + BytesField(2, account.name) +
+         BytesField(3, account.issuer) + NumberField(4, account.algorithm) +
+         NumberField(5, account.digits) + NumberField(6, account.type) +
+         NumberField(7, account.counter);
+}
+
+std::string ExportUri(const std::string& payload) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < payload.size(); i += 3) {
+    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(payload[i])) << 16;
+    if (i + 1 < payload.size())
+      group |= static_cast<std::uint32_t>(static_cast<unsigned char>(payload[i + 1])) << 8;
+    if (i + 2 < payload.size()) group |= static_cast<unsigned char>(payload[i + 2]);
+    for (std::size_t j = 0; j < 4; ++j) {
+      base64 += i + j <= payload.size() ? kDigits[(group >> (18 - 6 * j)) & 63u] : '=';
+    }
+  }
+  std::string uri = "otpauth-migration://offline?data=";
+  for (const char c : base64) {
+    uri += c == '+' ? "%2B" : c == '/' ? "%2F" : c == '=' ? "%3D" : std::string(1, c);
+  }
+  return uri + "\n";
+}
+
+std::string Export(const std::vector<Account>& accounts) {
+  std::string payload;
+  for (const Account& account : accounts) payload += BytesField(1, AccountMessage(account));
+  // The batch fields, and fields no reader knows, of each wire type.
+  return ExportUri(payload + NumberField(2, 1) + NumberField(3, 1) + NumberField(4, 0) +
+                   NumberField(5, 123456789) + NumberField(9, 7) + Varint(10 << 3 | 5) + "abcd" +
+                   Varint(11 << 3 | 1) + "abcdefgh" + BytesField(12, "more"));
+}
+
+// otp import --secret-dir keeps every account of an export, or of a URI,
+// as a record named after it, safe for any file system.
+TEST_F(OtpEnrolmentTest, ImportKeepsEveryAccountOfAnExport) {
+  const std::string seed20 = "12345678901234567890";
+  const std::string seed32 = "12345678901234567890123456789012";
+  const std::string seed64 = seed32 + seed32.substr(2) + "34";
+  const std::vector<Account> accounts = {
+      {seed20, "ACME:alice@example.com", "ACME"},
+      {seed32, "bob", "", 2, 2, 1, 1},                      // HOTP, SHA-256, 8 digits
+      {seed64, "Kebun:carol", "", 3, 2},                    // the issuer in the name alone
+      {seed20, "ACME:alice@example.com", "ACME", 0, 0, 0},  // the same again; unspecified values
+      {seed20, "../../etc/passwd", ".hidden"},
+  };
+  fs::create_directory(Path("recs"));
+  const ProcessResult imported = Run({"otp", "import", "--secret-dir", "recs"}, Export(accounts));
+  ASSERT_EQ(imported.exit_status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(imported.out,
+            "record: recs/ACME_alice@example.com\n"
+            "record: recs/bob\n"
+            "record: recs/Kebun_carol\n"
+            "record: recs/ACME_alice@example.com-2\n"
+            "record: recs/_hidden_.._.._etc_passwd\n");
+  for (const char* name : {"recs/ACME_alice@example.com", "recs/bob", "recs/Kebun_carol",
+                           "recs/ACME_alice@example.com-2", "recs/_hidden_.._.._etc_passwd"}) {
+    SCOPED_TRACE(name);
+    ExpectOwnerOnly(name);
+  }
+  EXPECT_EQ(Read("recs/bob"), "otpauth://hotp/bob?secret=" + brevimo_tool_test::Base32(seed32) +
+                                  "&algorithm=SHA256&digits=8&counter=1\n");
+  const brevimo::otp::KeyUri carol = RecordOf("recs/Kebun_carol");
+  EXPECT_EQ(carol.issuer, "Kebun");
+  EXPECT_EQ(carol.account, "carol");
+  EXPECT_EQ(carol.period, 30) << "exports carry no period";
+  // Their codes are RFC 4226's and RFC 6238's.
+  static const struct {
+    const char* file;
+    Args options;
+    const char* out;
+  } kCodes[] = {
+      {"recs/ACME_alice@example.com", {"--time", "59"}, "287082\n"},
+      {"recs/ACME_alice@example.com-2", {"--time", "59"}, "287082\n"},
+      {"recs/bob", {}, "46119246\n"},
+      {"recs/Kebun_carol", {"--time", "59"}, "90693936\n"},
+  };
+  for (const auto& c : kCodes) {
+    const ProcessResult code = Run(Concat({"otp", "code", "--secret-file", c.file}, c.options));
+    EXPECT_EQ(code.out, c.out) << c.file << ": " << code.err;
+  }
+
+  // Nothing is replaced without --force, and nothing at all is written
+  // then; with it, all of them are.
+  Write("recs/bob", "kept\n");
+  const ProcessResult again = Run({"otp", "import", "--secret-dir", "recs/"}, Export(accounts));
+  EXPECT_EQ(again.exit_status, 2);
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(again.err.find("File exists (--force replaces a file or a link)"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(Read("recs/bob"), "kept\n");
+  const ProcessResult forced =
+      Run({"otp", "import", "--secret-dir", "recs/", "--force"}, Export(accounts));
+  EXPECT_EQ(forced.exit_status, 0) << forced.err;
+  EXPECT_EQ(Lines(forced.out).at(1), "record: recs/bob");
+  EXPECT_EQ(RecordOf("recs/bob").counter, 1u);
+
+  // One URI is one record too, and one account goes to --secret-file.
+  const ProcessResult uri = Run(
+      {"otp", "import", "--secret-dir", "recs"},
+      "otpauth://totp/ACME:dave?secret=" + brevimo_tool_test::Base32(seed20) + "&issuer=ACME\n");
+  EXPECT_EQ(uri.out, "record: recs/ACME_dave\n") << uri.err;
+  const ProcessResult single =
+      Run({"otp", "import", "--secret-file", "one.record"}, Export({accounts[1]}));
+  EXPECT_EQ(single.exit_status, 0) << single.err;
+  EXPECT_EQ(single.out, "account: bob\nalgorithm: SHA256\ndigits: 8\ncounter: 1\n");
+  EXPECT_EQ(Read("one.record"), Read("recs/bob"));
+}
+
+TEST_F(OtpEnrolmentTest, ImportRefusesABadExportWhole) {
+  const std::string seed = "12345678901234567890";
+  const std::string good = AccountMessage({seed, "ACME:alice", "ACME"});
+  static const struct {
+    std::string input;
+    const char* message;
+  } kCases[] = {
+      {Export({{seed, "a", "", 4}}), "the 1st account of the export uses MD5"},
+      {Export({{seed, "a"}, {seed, "b", "", 1, 3}}),
+       "the 2nd account of the export has an unknown number of digits (3)"},
+      {Export({{seed, "a", "", 1, 1, 3}}), "has an unknown type (3)"},
+      {Export({{seed, "a", "", 9}}), "has an unknown algorithm (9)"},
+      {Export({{"", "a"}}), "the 1st account of the export has no secret"},
+      {Export({{seed, ""}}), "has no account name"},
+      {Export({{seed, "ACME:"}, {seed, "x"}}), "has no account name"},
+      {Export({{seed, "a\x1b[2J"}}), "not UTF-8 text without control characters"},
+      {Export({{"12345678", "a"}}),
+       "the 1st account of the export (a): the secret has 64 bits, too few"},
+      {Export({{"1234567890", "a"}, {seed, "b"}, {seed, "c"}}),
+       "warning: the 1st account of the export (a): the secret has 80 bits"},
+      {Export({}), "the export holds no account"},
+      {ExportUri(BytesField(1, good).substr(0, 20)), "a field is cut short"},
+      {ExportUri(BytesField(1, good + Varint(3 << 3 | 3))), "a field is cut short or malformed"},
+      {ExportUri(NumberField(1, 5)), "the 1st account of the export is not a message"},
+      {ExportUri(BytesField(1, NumberField(1, 5))), "field 1 is not of bytes"},
+      {ExportUri(BytesField(1, BytesField(4, "x"))), "field 4 is not a number"},
+      {"otpauth-migration://offline?data=AAAA*\n", "the export's data is not base64"},
+      {"otpauth-migration://offline?data=\n", "the export has no data"},
+      {"otpauth-migration://offline?daten=CgA%3D\n", "unknown parameter in the export, the 1st"},
+      {"otpauth-migration://online?data=CgA%3D\n", "not an authenticator export"},
+  };
+  fs::create_directory(Path("recs"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    const ProcessResult result = Run({"otp", "import", "--secret-dir", "recs"}, c.input);
+    const bool warning = std::string(c.message).rfind("warning", 0) == 0;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.exit_status, warning ? 0 : 2);
+    if (!warning) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(fs::is_empty(Path("recs"))) << "nothing is written";
+    }
+    std::error_code error;
+    for (const char* name : {"a", "b", "c"}) fs::remove(Path(std::string("recs/") + name), error);
+  }
+  // Several accounts need a folder; '-' is never a place for secrets.
+  static const struct {
+    Args args;
+    const char* message;
+  } kUsage[] = {
+      {{"--secret-file", "s"}, "the export holds 2 accounts: --secret-dir DIR writes"},
+      {{"--secret-dir", "-"}, "--secret-dir -: a secret is written to a file"},
+      {{"--secret-dir", "recs", "--secret-file", "s"}, "give one of --secret-file F"},
+      {{}, "give one of --secret-file F"},
+  };
+  for (const auto& c : kUsage) {
+    SCOPED_TRACE(c.message);
+    const ProcessResult result =
+        Run(Concat({"otp", "import"}, c.args), Export({{seed, "a"}, {seed, "b"}}));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"recs"});
+  EXPECT_TRUE(fs::is_empty(Path("recs")));
 }
 
 // A secret pasted without "secret=" is refused without being shown.
@@ -291,29 +566,78 @@ TEST_F(OtpEnrolmentTest, ShowEnrolsAnExistingSecretAgain) {
   const std::string secret = SecretOf("dir.secret");
   const std::string made_uri = Lines(made.out).at(0);
 
-  const Args show = {"otp",      "show",       "--secret-file", "dir.secret",
-                     "--issuer", "PT Brevimo", "--account",     "dir.exec@brevimo.co.id"};
-  const ProcessResult shown = Run(show);
-  ASSERT_EQ(shown.exit_status, 0) << shown.err;
-  EXPECT_EQ(shown.err, made.err) << "nothing, or the same note of a build without QR codes";
-  EXPECT_EQ(shown.out, made.out) << "the same URI and the same QR code";
+  // A record needs nothing else; options that agree with it change nothing.
+  const Args show = {"otp", "show", "--secret-file", "dir.secret"};
+  for (const Args& agreeing :
+       {Args{}, Args{"--issuer", "PT Brevimo", "--account", "dir.exec@brevimo.co.id", "--digits",
+                     "6", "--algorithm", "SHA1", "--period", "30"}}) {
+    const ProcessResult shown = Run(Concat(show, agreeing));
+    ASSERT_EQ(shown.exit_status, 0) << shown.err;
+    EXPECT_EQ(shown.err, made.err) << "nothing, or the same note of a build without QR codes";
+    EXPECT_EQ(shown.out, made.out) << "the same URI and the same QR code";
+  }
+  // --record - is the record alone.
+  const ProcessResult record = Run(Concat(show, {"--record", "-"}));
+  EXPECT_EQ(record.exit_status, 0) << record.err;
+  EXPECT_EQ(record.out, Read("dir.secret"));
 
+  // A bare secret takes the settings as options, and --record keeps them:
+  // the record makes the codes the bare secret makes with those options.
+  Write("bare.secret", secret + "\n");
+  const Args bare = {"otp",      "show",       "--secret-file", "bare.secret",
+                     "--issuer", "PT Brevimo", "--account",     "dir.exec@brevimo.co.id"};
   static const struct {
     Args options;
     std::string uri_after_secret;
+    Args code;  // after "otp code --secret-file F"
   } kCases[] = {
       {{"--algorithm", "sha256", "--digits", "8", "--period", "60"},
-       "&issuer=PT%20Brevimo&algorithm=SHA256&digits=8&period=60"},
-      {{"--hotp", "--counter", "41"}, "&issuer=PT%20Brevimo&algorithm=SHA1&digits=6&counter=41"},
+       "&issuer=PT%20Brevimo&algorithm=SHA256&digits=8&period=60",
+       {"--time", "@1700000000", "--count", "3"}},
+      {{"--hotp", "--counter", "41"},
+       "&issuer=PT%20Brevimo&algorithm=SHA1&digits=6&counter=41",
+       {"--count", "3"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
-    const ProcessResult result = Run(Concat(show, c.options));
+    const ProcessResult result = Run(Concat(bare, c.options));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const std::string type = c.options[0] == "--hotp" ? "hotp" : "totp";
-    EXPECT_EQ(Lines(result.out).at(0),
-              "uri: otpauth://" + type + "/PT%20Brevimo:dir.exec%40brevimo.co.id?secret=" + secret +
-                  c.uri_after_secret);
+    const std::string uri = "otpauth://" + type +
+                            "/PT%20Brevimo:dir.exec%40brevimo.co.id?secret=" + secret +
+                            c.uri_after_secret;
+    EXPECT_EQ(Lines(result.out).at(0), "uri: " + uri);
+    const ProcessResult kept = Run(Concat(Concat(bare, c.options), {"--record", "kept.record"}));
+    ASSERT_EQ(kept.exit_status, 0) << kept.err;
+    EXPECT_EQ(kept.out, result.out);
+    EXPECT_EQ(Read("kept.record"), uri + "\n");
+    ExpectOwnerOnly("kept.record");
+    const ProcessResult from_record =
+        Run(Concat({"otp", "code", "--secret-file", "kept.record"}, c.code));
+    const ProcessResult from_bare =
+        Run(Concat(Concat({"otp", "code", "--secret-file", "bare.secret"}, c.options), c.code));
+    EXPECT_EQ(from_record.exit_status, 0) << from_record.err;
+    EXPECT_EQ(from_record.out, from_bare.out);
+    Remove("kept.record");
+  }
+
+  // What contradicts the record is refused, naming both values.
+  static const struct {
+    Args options;
+    const char* message;
+  } kContradictions[] = {
+      {{"--issuer", "ACME"}, "the record has the issuer 'PT Brevimo'; --issuer 'ACME' contradicts"},
+      {{"--account", "x"}, "the record has the account 'dir.exec@brevimo.co.id'; --account 'x'"},
+      {{"--digits", "8"}, "the record has 6 digits; --digits 8 contradicts it"},
+      {{"--hotp", "--counter", "3"}, "the record is TOTP; --hotp contradicts it"},
+  };
+  for (const auto& c : kContradictions) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    const ProcessResult result = Run(Concat(show, c.options));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("dir.secret: " + std::string(c.message)), std::string::npos)
+        << result.err;
   }
 
   // The PNG: a new file for its owner alone, or standard output; a taken
@@ -337,10 +661,46 @@ TEST_F(OtpEnrolmentTest, ShowEnrolsAnExistingSecretAgain) {
       EXPECT_EQ(read_back.out, made_uri.substr(5) + "\n");
     }
   }
-  std::vector<std::string> expected = {"dir.secret"};
+  std::vector<std::string> expected = {"bare.secret", "dir.secret"};
   if (kToolHasQr) expected.insert(expected.begin(), "again.png");
   EXPECT_EQ(Names(), expected);
   EXPECT_EQ(SecretOf("dir.secret"), secret) << "show never changes the secret";
+}
+
+// show reads one file and writes others: never the one it reads, under any
+// name, --force or not.
+TEST_F(OtpEnrolmentTest, ShowNeverWritesTheSecretFile) {
+  ASSERT_EQ(Run(Concat(kNew, {"--secret-file", "dir.secret"})).exit_status, 0);
+  const std::string record = Read("dir.secret");
+  std::vector<std::string> names = {"dir.secret", "./dir.secret"};
+  std::error_code error;
+  if (brevimo_test::kHasSymbolicLinks) {
+    fs::create_symlink("dir.secret", Path("link.secret"), error);
+    ASSERT_FALSE(error) << error.message();
+    names.emplace_back("link.secret");
+    fs::create_hard_link(Path("dir.secret"), Path("hard.secret"), error);
+    ASSERT_FALSE(error) << error.message();
+    names.emplace_back("hard.secret");
+  }
+  for (const std::string& name : names) {
+    for (const char* option : {"--png", "--record"}) {
+      if (std::string(option) == "--png" && !kToolHasQr) continue;
+      SCOPED_TRACE(std::string(option) + " " + name);
+      const ProcessResult result =
+          Run({"otp", "show", "--secret-file", "dir.secret", option, name, "--force"});
+      EXPECT_EQ(result.exit_status, 2);
+      EXPECT_EQ(result.out, "") << "no secret shown";
+      EXPECT_NE(result.err.find(std::string(option) + " " + name +
+                                ": that is the secret file dir.secret itself"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(Read("dir.secret"), record);
+    }
+  }
+  const ProcessResult both =
+      Run({"otp", "show", "--secret-file", "dir.secret", "--png", "-", "--record", "-"});
+  EXPECT_EQ(both.exit_status, 2);
+  EXPECT_NE(both.err.find("cannot both be standard output"), std::string::npos) << both.err;
 }
 
 TEST_F(OtpEnrolmentTest, ShowRefusals) {

@@ -1,17 +1,22 @@
 // brevimo token new|verify and password hash|verify, end to end: tokens made
-// and checked under the setting, a key file or the built-in key, the reason
-// for every refused token, the refusals of passwords and stored texts, and
-// the terminal's echo after an interrupted password prompt.
+// and checked under the setting, a key file or (asked for) the built-in
+// key, the reason for every refused token, fields shown escaped, the
+// stored forms of the engines, passlib and Django both ways, the
+// refusals of passwords and stored texts, and the terminal's echo after an
+// interrupted password prompt.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
+#include "support/openssl_reference.h"
 #include "support/test_support.h"
 #include "tool/tool_test_support.h"
 
@@ -20,6 +25,7 @@ namespace {
 using brevimo::SecureAuthEngine;
 using brevimo::SessionPayload;
 using brevimo_tool_test::Args;
+using brevimo_tool_test::Concat;
 using brevimo_tool_test::kSigningKey;
 using brevimo_tool_test::kTool;
 using brevimo_tool_test::Lines;
@@ -197,26 +203,89 @@ TEST_F(TokenCommandsTest, VerifyGivesTheReason) {
   }
 }
 
+// Without a key file or the setting, the built-in key, which anyone who has
+// the program can read, is used only when asked for, and then with a
+// warning.
 TEST_F(TokenCommandsTest, TheBuiltInKeyIsNeverUsedSilently) {
   const Args make = {"token", "new", "--user", "u", "--role", "r", "--company", "c"};
   for (const std::optional<std::string>& setting :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
-    const ProcessResult made = Run(make, "", WithKeySetting(setting));
+    SCOPED_TRACE(setting ? "an empty setting" : "no setting");
+    const ProcessResult refused = Run(make, "", WithKeySetting(setting));
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("no key for signing: give --key-file K or set "
+                               "BREVIMO_SESSION_SIGNING_KEY"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--built-in-key"), std::string::npos) << refused.err;
+    const ProcessResult unchecked = Run(
+        {"token", "verify"}, Signed("u:r:c:1700000000:4102444800", "k"), WithKeySetting(setting));
+    EXPECT_EQ(unchecked.exit_status, 2);
+    EXPECT_EQ(unchecked.out, "");
+    EXPECT_NE(unchecked.err.find("no key for checking"), std::string::npos) << unchecked.err;
+
+    const ProcessResult made = Run(Concat(make, {"--built-in-key"}), "", WithKeySetting(setting));
     EXPECT_EQ(made.exit_status, 0) << made.err;
     EXPECT_NE(made.err.find("warning: signing with the built-in default key"), std::string::npos)
         << made.err;
-    const ProcessResult checked = Run({"token", "verify"}, made.out, WithKeySetting(setting));
+    const ProcessResult checked =
+        Run({"token", "verify", "--built-in-key"}, made.out, WithKeySetting(setting));
     EXPECT_EQ(checked.exit_status, 0) << checked.err;
     EXPECT_NE(checked.err.find("warning: checking with the built-in default key"),
               std::string::npos)
         << checked.err;
+    // It is the engines' own default: a token of the client verifies.
+    const brevimo_test::ScopedEnv no_setting("BREVIMO_SESSION_SIGNING_KEY", setting);
+    EXPECT_TRUE(
+        SecureAuthEngine::verify_session_token(made.out.substr(0, made.out.size() - 1)).valid);
   }
+  // A key is a key: the setting or a file, without a word; --built-in-key
+  // does not go with either.
   Write("signing.key", "a key file of at least 32 bytes.");
-  const ProcessResult with_file = Run(Args{"token", "new", "--user", "u", "--role", "r",
-                                           "--company", "c", "--key-file", "signing.key"},
-                                      "", WithKeySetting(std::nullopt));
+  const ProcessResult with_file =
+      Run(Concat(make, {"--key-file", "signing.key"}), "", WithKeySetting(std::nullopt));
   EXPECT_EQ(with_file.exit_status, 0);
   EXPECT_EQ(with_file.err, "");
+  const ProcessResult with_setting = Run(make);
+  EXPECT_EQ(with_setting.exit_status, 0);
+  EXPECT_EQ(with_setting.err, "");
+  for (const Args& both : {Concat(make, {"--built-in-key", "--key-file", "signing.key"}),
+                           Concat(make, {"--built-in-key"})}) {
+    SCOPED_TRACE(testing::PrintToString(both));
+    const ProcessResult refused = Run(both);
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("--built-in-key"), std::string::npos) << refused.err;
+  }
+}
+
+// A validly signed token may carry what a terminal obeys; its fields are
+// shown escaped, never as they are.
+TEST_F(TokenCommandsTest, ControlCharactersInFieldsAreShownEscaped) {
+  const std::string token =
+      Signed("u\x1b]2;owned\x07:r\\x\x9b:c\xc2\x9bz:1700000000:4102444800", kSigningKey);
+  const ProcessResult result = Run({"token", "verify"}, token + "\n");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 6u) << result.out;
+  EXPECT_EQ(lines[0], "user: u\\x1b]2;owned\\x07");
+  EXPECT_EQ(lines[1], "role: r\\\\x\\x9b");
+  EXPECT_EQ(lines[2], "company: c\\xc2\\x9bz");  // U+009B, a C1 control
+  EXPECT_EQ(lines[5], "valid: yes");
+  EXPECT_NE(result.err.find("warning: the token's fields hold control characters"),
+            std::string::npos)
+      << result.err;
+  for (const char c : result.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7f)) << static_cast<int>(byte);
+  }
+  // UTF-8 text is shown as it is, without a warning.
+  const ProcessResult text =
+      Run({"token", "verify"},
+          Signed("ana\xc3\xa9:DIREKTUR:PT_\xe2\x82\xac:1700000000:4102444800", kSigningKey) + "\n");
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(Lines(text.out)[0], "user: ana\xc3\xa9");
 }
 
 TEST_F(TokenCommandsTest, NewRefusesWhatWouldNeverVerify) {
@@ -292,7 +361,9 @@ TEST_F(PasswordCommandsTest, RefusalsComeBeforeAnyWork) {
        "malformed: the hash is not 64 lower-case"},
       {{"password", "verify", "hunter2"}, "x\n", "malformed: not a stored password"},
       {{"password", "verify", "--stored-file", "no-such.txt"}, "x\n", "no-such.txt: "},
-      {{"password", "verify", hash, "--stored-file", "huge.txt"}, "x\n", "expected the stored"},
+      {{"password", "verify", hash, "--stored-file", "huge.txt"},
+       "x\n",
+       "expected --stored-file F"},
       {{"password", "verify", hash}, "\n", "the password is empty"},
   };
   for (const auto& c : kCases) {
@@ -314,6 +385,209 @@ TEST_F(PasswordCommandsTest, StoredFileAndTheAdvisedIterationCount) {
   EXPECT_EQ(wrong.exit_status, 1);
   EXPECT_EQ(wrong.out, "valid: no\n");
   EXPECT_EQ(Run({"password", "hash", "--iterations", "100000"}, "pw\n").err, "");
+}
+
+// Base64 as the formats' rules give it (RFC 4648), written here apart from
+// the tool's codec: the standard alphabet, padded (Django), or passlib's,
+// '.' for '+' and no padding.
+std::string Base64(const std::vector<std::uint8_t>& bytes, bool passlib) {
+  const std::string digits =
+      std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
+      (passlib ? "./" : "+/");
+  std::string text;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const std::uint8_t byte : bytes) {
+    bits = (bits << 8) | byte;
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      text += digits[(bits >> count) & 63u];
+    }
+  }
+  if (count > 0) text += digits[(bits << (6 - count)) & 63u];
+  while (!passlib && text.size() % 4 != 0) text += '=';
+  return text;
+}
+
+std::vector<std::uint8_t> Unbase64(const std::string& text, bool passlib) {
+  const std::string digits =
+      std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
+      (passlib ? "./" : "+/");
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const std::size_t value = digits.find(c);
+    EXPECT_NE(value, std::string::npos) << text;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value & 63u);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<std::uint8_t>(bits >> count));
+    }
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Pbkdf2 is PBKDF2-HMAC-SHA-256's first 32 bytes: OpenSSL's where the test
+// has it, else the engines' (checked against OpenSSL and RFC 7914 in their
+// own tests).
+std::vector<std::uint8_t> Pbkdf2(const std::string& password, const std::vector<std::uint8_t>& salt,
+                                 int iterations) {
+  if (brevimo_test::OpenSslAvailable()) {
+    const std::string hex = brevimo_test::OpenSslPbkdf2Sha256Hex(Bytes(password), salt, iterations);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+  }
+  const brevimo::crypto::Sha256Digest key =
+      brevimo::crypto::pbkdf2_hmac_sha256(reinterpret_cast<const std::uint8_t*>(password.data()),
+                                          password.size(), salt.data(), salt.size(), iterations);
+  return std::vector<std::uint8_t>(key.begin(), key.end());
+}
+
+std::vector<std::string> Fields(const std::string& text) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t dollar; (dollar = text.find('$', start)) != std::string::npos;
+       start = dollar + 1) {
+    fields.push_back(text.substr(start, dollar - start));
+  }
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+// passlib's and Django's stored texts, made here by their published rules,
+// verify; and what the tool makes in their forms follows those rules.
+TEST_F(PasswordCommandsTest, PasslibAndDjangoFormsBothWays) {
+  // RFC 7914, section 11: PBKDF2-HMAC-SHA-256 of "Password", salt "NaCl",
+  // 80000 iterations, begins 4d dc d8 f6 0b 98 be 21 ...
+  const std::vector<std::uint8_t> rfc = {0x4d, 0xdc, 0xd8, 0xf6, 0x0b, 0x98, 0xbe, 0x21,
+                                         0x83, 0x0c, 0xee, 0x5e, 0xf2, 0x27, 0x01, 0xf9,
+                                         0x64, 0x1a, 0x44, 0x18, 0xd0, 0x4c, 0x04, 0x14,
+                                         0xae, 0xff, 0x08, 0x87, 0x6b, 0x34, 0xab, 0x56};
+  ASSERT_EQ(Pbkdf2("Password", Bytes("NaCl"), 80000), rfc);
+  const std::string django = "pbkdf2_sha256$80000$NaCl$" + Base64(rfc, false);
+  const std::string passlib =
+      "$pbkdf2-sha256$80000$" + Base64(Bytes("NaCl"), true) + "$" + Base64(rfc, true);
+  EXPECT_EQ(django, "pbkdf2_sha256$80000$NaCl$TdzY9guYviGDDO5e8icB+WQaRBjQTAQUrv8Ih2s0q1Y=");
+  EXPECT_EQ(passlib, "$pbkdf2-sha256$80000$TmFDbA$TdzY9guYviGDDO5e8icB.WQaRBjQTAQUrv8Ih2s0q1Y");
+  Write("django.txt", django + "\n");
+  Write("passlib.txt", passlib + "\n");
+  for (const char* file : {"django.txt", "passlib.txt"}) {
+    SCOPED_TRACE(file);
+    const ProcessResult good = Run({"password", "verify", "--stored-file", file}, "Password\n");
+    EXPECT_EQ(good.exit_status, 0) << good.err;
+    EXPECT_EQ(good.out, "valid: yes\n");
+    const ProcessResult bad = Run({"password", "verify", "--stored-file", file}, "password\n");
+    EXPECT_EQ(bad.exit_status, 1) << bad.err;
+    EXPECT_EQ(bad.out, "valid: no\n");
+  }
+
+  // Made by the tool: each form's salt and hash, read by the rules, give
+  // back PBKDF2 of the password; and the tool verifies its own.
+  for (const char* format : {"brevimo", "passlib", "django"}) {
+    SCOPED_TRACE(format);
+    const ProcessResult made =
+        Run({"password", "hash", "--format", format, "--iterations", "1000"}, "p\xc3\xa4ss w\n");
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const std::string text = made.out.substr(0, made.out.size() - 1);
+    const std::vector<std::string> fields = Fields(text);
+    std::vector<std::uint8_t> salt;
+    std::vector<std::uint8_t> hash;
+    if (std::string(format) == "django") {
+      ASSERT_EQ(fields.size(), 4u) << text;
+      EXPECT_EQ(fields[0], "pbkdf2_sha256");
+      EXPECT_EQ(fields[1], "1000");
+      EXPECT_TRUE(std::regex_match(fields[2], std::regex("[A-Za-z0-9]{22}"))) << fields[2];
+      EXPECT_EQ(fields[3].size(), 44u);
+      salt = Bytes(fields[2]);
+      hash = Unbase64(fields[3], false);
+    } else {
+      ASSERT_EQ(fields.size(), 5u) << text;
+      EXPECT_EQ(fields[0], "");
+      EXPECT_EQ(fields[1], "pbkdf2-sha256");
+      EXPECT_EQ(fields[2], "1000");
+      const bool hex = std::string(format) == "brevimo";
+      const std::regex form(hex ? "[0-9a-f]{64}" : "[A-Za-z0-9./]{43}");
+      EXPECT_TRUE(std::regex_match(fields[4], form)) << fields[4];
+      if (hex) {
+        for (std::size_t i = 0; i + 1 < fields[3].size(); i += 2) {
+          salt.push_back(static_cast<std::uint8_t>(std::stoi(fields[3].substr(i, 2), nullptr, 16)));
+        }
+        for (std::size_t i = 0; i + 1 < fields[4].size(); i += 2) {
+          hash.push_back(static_cast<std::uint8_t>(std::stoi(fields[4].substr(i, 2), nullptr, 16)));
+        }
+      } else {
+        salt = Unbase64(fields[3], true);
+        hash = Unbase64(fields[4], true);
+        EXPECT_EQ(salt.size(), 16u);  // passlib's default
+      }
+    }
+    EXPECT_EQ(hash, Pbkdf2("p\xc3\xa4ss w", salt, 1000));
+    Write("made.txt", made.out);
+    EXPECT_EQ(Run({"password", "verify", "--stored-file", "made.txt"}, "p\xc3\xa4ss w\n").out,
+              "valid: yes\n");
+  }
+
+  // Each form by its own rules: what fits none is refused before any work.
+  const std::string hash43(43, 'A');
+  static const struct {
+    std::string stored;
+    const char* message;
+  } kRefused[] = {
+      {"$pbkdf2-sha256$1000$c2FsdA$" + hash43.substr(1), "nor 43 characters of passlib's"},
+      {"$pbkdf2-sha256$1000$c2F=dA$" + hash43, "the salt is not passlib's base64"},
+      {"$pbkdf2-sha256$1000$c2FsdA$" + hash43.substr(1) + "B", "the hash is not passlib's base64"},
+      {"pbkdf2_sha256$1000$$" + Base64(rfc, false), "the salt is empty"},
+      {"pbkdf2_sha256$1000$NaCl$" + Base64(rfc, true), "44 characters of base64"},
+      {"pbkdf2_sha256$1000$NaCl", "expected 4 fields"},
+      {"pbkdf2_sha256$0$NaCl$" + Base64(rfc, false), "from 1 to 10000000"},
+      {"pbkdf2_sha256$10000001$NaCl$" + Base64(rfc, false), "above 10000000"},
+      {"$pbkdf2-sha256$-5$c2FsdA$" + Base64(rfc, true), "from 1 to 10000000"},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.stored);
+    Write("refused.txt", c.stored);
+    const ProcessResult result = Run({"password", "verify", "--stored-file", "refused.txt"}, "x\n");
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  const ProcessResult unknown = Run({"password", "hash", "--format", "bcrypt"}, "x\n");
+  EXPECT_EQ(unknown.exit_status, 2);
+  EXPECT_NE(unknown.err.find("--format: expected brevimo, passlib or django"), std::string::npos);
+}
+
+// The stored text comes from a file or standard input; on the command
+// line, where ps shows it, it is taken with a warning.
+TEST_F(PasswordCommandsTest, StoredTextFromAFileOrStandardInput) {
+  const std::string stored = Run({"password", "hash", "--iterations", "1000"}, "pw\n").out;
+  ASSERT_FALSE(stored.empty());
+  const ProcessResult piped = Run({"password", "verify", "--stored-file", "-"}, stored + "pw\n");
+  EXPECT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "valid: yes\n");
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(Run({"password", "verify", "--stored-file", "-"}, stored + "pW\n").out, "valid: no\n");
+  const ProcessResult no_password = Run({"password", "verify", "--stored-file", "-"}, stored);
+  EXPECT_EQ(no_password.exit_status, 2);
+  EXPECT_NE(no_password.err.find("no password"), std::string::npos) << no_password.err;
+
+  const ProcessResult argument =
+      Run({"password", "verify", stored.substr(0, stored.size() - 1)}, "pw\n");
+  EXPECT_EQ(argument.exit_status, 0) << argument.err;
+  EXPECT_EQ(argument.out, "valid: yes\n");
+  EXPECT_NE(argument.err.find("warning: the stored password on the command line is shown by ps"),
+            std::string::npos)
+      << argument.err;
 }
 
 TEST_F(PasswordCommandsTest, InterruptedPromptGivesTheEchoBack) {

@@ -3,6 +3,7 @@
 // again whenever the program stops or ends.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,20 @@ const Prompt kPrompts[] = {
     {{"password", "hash"}, "Password: "},
     {{"password", "verify", "0000000000000000000000000000000000000000000000000000000000000000"},
      "Password: "},
+    {{"password", "verify", "--stored-file", "-"}, "Stored password: "},
     {{"otp", "import", "--secret-file", "never-written.secret"}, "otpauth URI: "},
-    {{"token", "verify"}, "Token: "},
+    {{"token", "verify", "--built-in-key"}, "Token: "},
+};
+
+// token verify takes the built-in key only when no setting names another.
+class HiddenPromptTest : public testing::Test {
+ private:
+  brevimo_test::ScopedEnv no_key_{"BREVIMO_SESSION_SIGNING_KEY", std::nullopt};
 };
 
 // Ctrl-Z, then fg: the shell turns the echo on at the stop; the prompt must
 // turn it off again, or the rest of the secret shows as it is typed.
-TEST(HiddenPromptTest, CtrlZShowsTheEchoAndFgHidesItAgain) {
+TEST_F(HiddenPromptTest, CtrlZShowsTheEchoAndFgHidesItAgain) {
   for (const Prompt& prompt : kPrompts) {
     SCOPED_TRACE(prompt.args[0] + " " + prompt.args[1]);
     const brevimo_test::StoppedRun run = brevimo_test::RunStoppedAtTerminalPrompt(
@@ -45,7 +53,7 @@ TEST(HiddenPromptTest, CtrlZShowsTheEchoAndFgHidesItAgain) {
 
 // Any signal that ends the program and can be caught gives the echo back
 // first, then ends the program as it would have.
-TEST(HiddenPromptTest, EverySignalThatEndsTheProgramGivesTheEchoBack) {
+TEST_F(HiddenPromptTest, EverySignalThatEndsTheProgramGivesTheEchoBack) {
   const std::vector<int> signals = brevimo_test::CatchableEndingSignals();
   if (signals.empty()) GTEST_SKIP() << "no such signals on this platform";
   for (const Prompt& prompt : kPrompts) {
