@@ -26,7 +26,7 @@ namespace brevimo_files {
 void PrintTo(FileStep step, std::ostream* out) {
   static const char* const kNames[] = {"create",   "write",           "sync data", "set owner",
                                        "set mode", "sync attributes", "close",     "keep old",
-                                       "replace",  "sync directory"};
+                                       "replace",  "sync directory",  "put back"};
   *out << kNames[static_cast<int>(step)];
 }
 
@@ -130,17 +130,15 @@ GroupOptions ClientOptions() {
   return options;
 }
 
-// The steps of a group of two files, in order: both replaced, or the
-// second one new (nothing to keep for it).
+// The steps of a group of two files in one folder, in order: both
+// replaced, or the second one new (nothing to keep for it).
 std::vector<FileStep> TwoFileSteps(bool second_is_new = false) {
   std::vector<FileStep> steps = {FileStep::kCreate,   FileStep::kCreate,   FileStep::kWrite,
                                  FileStep::kWrite,    FileStep::kSyncData, FileStep::kClose,
                                  FileStep::kSyncData, FileStep::kClose,    FileStep::kKeepOld};
   if (!second_is_new) steps.push_back(FileStep::kKeepOld);
   steps.insert(steps.end(), {FileStep::kReplace, FileStep::kReplace});
-  if (kSyncsDirectory) {
-    steps.insert(steps.end(), {FileStep::kSyncDirectory, FileStep::kSyncDirectory});
-  }
+  if (kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);  // one folder, synced once
   return steps;
 }
 

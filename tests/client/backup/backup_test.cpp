@@ -331,14 +331,24 @@ namespace Veltaro {
 
 namespace {
 
-// The steps a durable replacement takes, in order.
-std::vector<brevimo_files::FileStep> DurableSteps() {
+// The steps a durable replacement takes, in order. A new backup takes the
+// mode of a new file only once it is at its name.
+std::vector<brevimo_files::FileStep> DurableSteps(bool replacing = true) {
   using brevimo_files::FileStep;
   std::vector<FileStep> steps = {FileStep::kCreate, FileStep::kWrite, FileStep::kSyncData};
-  if (brevimo_files::kKeepsOwnerAndMode) {
-    steps.insert(steps.end(), {FileStep::kSetOwner, FileStep::kSetMode, FileStep::kSyncAttributes});
+  if (!replacing) {
+    steps.push_back(FileStep::kReplace);
+    if (brevimo_files::kKeepsOwnerAndMode) {
+      steps.insert(steps.end(), {FileStep::kSetMode, FileStep::kSyncAttributes});
+    }
+    steps.push_back(FileStep::kClose);
+  } else {
+    if (brevimo_files::kKeepsOwnerAndMode) {
+      steps.insert(steps.end(),
+                   {FileStep::kSetOwner, FileStep::kSetMode, FileStep::kSyncAttributes});
+    }
+    steps.insert(steps.end(), {FileStep::kClose, FileStep::kReplace});
   }
-  steps.insert(steps.end(), {FileStep::kClose, FileStep::kReplace});
   if (brevimo_files::kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);
   return steps;
 }
@@ -351,7 +361,10 @@ TEST_F(BackupTest, ExportSyncsTheDataBeforeTheMoveAndTheDirectoryAfter) {
   });
   CapturedOutput quiet;
   ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
-  EXPECT_EQ(seen, DurableSteps());
+  EXPECT_EQ(seen, DurableSteps(false)) << "a new backup";
+  seen.clear();
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
+  EXPECT_EQ(seen, DurableSteps(true)) << "replacing it";
 }
 
 TEST_F(BackupTest, ExportThatFailsAtAnyStepIsAFailure) {
