@@ -44,7 +44,8 @@ std::string FolderKey(const Folder& folder) {
     }
   }
   std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(fs::u8path(folder.text()), error), error);
+  const fs::path resolved =
+      fs::weakly_canonical(fs::absolute(fs::u8path(folder.text()), error), error);
   return resolved.u8string() + "/";
 }
 
@@ -232,12 +233,14 @@ bool FileGroup::JudgeAgain(Problem& problem) {
       if (entry.status.kind == EntryKind::kMissing) {
         problem.error_number = EEXIST;
         if (options_.replace_existing) {
-          problem.detail = "something appeared at the name after it was checked; it was left as "
-                           "it is";
+          problem.detail =
+              "something appeared at the name after it was checked; it was left as "
+              "it is";
         }
       } else {
-        problem.detail = "changed after it was checked (another program wrote it meanwhile); it "
-                         "was left as it is";
+        problem.detail =
+            "changed after it was checked (another program wrote it meanwhile); it "
+            "was left as it is";
       }
       return false;
     }
@@ -323,8 +326,9 @@ CommitOutcome FileGroup::Commit(Problem& problem) {
                              : entry.folder.MoveOver(entry.temp, entry.leaf);
       if (!moved) {
         if (errno == EEXIST && options_.replace_existing) {
-          problem.detail = "something appeared at the name after it was checked; it was left "
-                           "as it is";
+          problem.detail =
+              "something appeared at the name after it was checked; it was left "
+              "as it is";
         }
         return fail(&entry);
       }

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -502,8 +502,8 @@ void Folder::Unlock() {
 ReadOutcome Folder::ReadRegularFile(const std::string& name, std::size_t max_bytes,
                                     std::string* contents, const EntryStatus* expected) const {
   // O_NOFOLLOW: a link planted at the name is never read through.
-  const int fd = AboveStandardStreams(openat(Descriptor(handle_), name.c_str(),
-                                             O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  const int fd = AboveStandardStreams(
+      openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd < 0) return ReadOutcome::kCannotOpen;
   return ReadOpenFile(fd, max_bytes, contents, expected);
 }

@@ -287,8 +287,7 @@ LockOutcome Folder::Lock(int /*wait_milliseconds*/) { return LockOutcome::kUnsup
 void Folder::Unlock() {}
 
 ReadOutcome Folder::ReadRegularFile(const std::string& name, std::size_t max_bytes,
-                                    std::string* contents,
-                                    const EntryStatus* /*expected*/) const {
+                                    std::string* contents, const EntryStatus* /*expected*/) const {
   return brevimo_files::ReadRegularFile(Child(name), max_bytes, contents);
 }
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -561,7 +561,8 @@ TEST_F(FileLayerTest, AKeptNameThatStaysAfterSuccessIsAWarning) {
   FileGroup group(ToolOptions());
   Problem problem;
   ASSERT_TRUE(group.Add(Path("s"), problem) && group.Add(Path("p.png"), problem));
-  ASSERT_TRUE(group.Write(Path("s"), "new\n", problem) && group.Write(Path("p.png"), "new\n", problem));
+  ASSERT_TRUE(group.Write(Path("s"), "new\n", problem) &&
+              group.Write(Path("p.png"), "new\n", problem));
   EXPECT_EQ(group.Commit(problem), CommitOutcome::kDone) << problem.Text();
   SetFileStepHookForTesting(nullptr);
   EXPECT_EQ(Read("s"), "new\n");
@@ -632,8 +633,7 @@ TEST_F(FileLayerTest, AWriterWaitsForTheLockThenGivesUp) {
       return true;
     });
     Problem problem;
-    return WriteGroup(ToolOptions(), {Path("s")}, {"holder's\n"}, &problem) ==
-                   CommitOutcome::kDone
+    return WriteGroup(ToolOptions(), {Path("s")}, {"holder's\n"}, &problem) == CommitOutcome::kDone
                ? 0
                : 1;
   });

@@ -109,9 +109,8 @@ TEST_F(EnrolmentFilesTest, ConcurrentForcedRunsLeaveAPairThatBelongsTogether) {
     ASSERT_FALSE(secret.empty());
     EXPECT_NE(winners.find("secret=" + secret.substr(0, secret.size() - 1)), std::string::npos)
         << "the secret at the name is a successful run's";
-    const ProcessResult drawn =
-        Run({"otp", "show", "--secret-file", "s", "--issuer", "PT Brevimo", "--account",
-             "dir@brevimo.co.id", "--png", "-"});
+    const ProcessResult drawn = Run({"otp", "show", "--secret-file", "s", "--issuer", "PT Brevimo",
+                                     "--account", "dir@brevimo.co.id", "--png", "-"});
     EXPECT_EQ(drawn.out, Read("p.png")) << "the PNG is the secret's own";
     EXPECT_EQ(Names(), (std::vector<std::string>{"p.png", "s"}));
   }
@@ -125,9 +124,8 @@ TEST_F(EnrolmentFilesTest, AFileSizeLimitLeavesNoTemporaryFile) {
     GTEST_SKIP() << "needs a POSIX shell with ulimit";
   }
   std::string command = "ulimit -f 1; exec";
-  for (const std::string& word :
-       brevimo_test::TargetCommand(brevimo_tool_test::kTool,
-                                   Concat(kNew, {"--secret-file", "s", "--png", "p.png"}))) {
+  for (const std::string& word : brevimo_test::TargetCommand(
+           brevimo_tool_test::kTool, Concat(kNew, {"--secret-file", "s", "--png", "p.png"}))) {
     command += " '" + word + "'";
   }
   const ProcessResult run = RunCommand({"sh", "-c", command});

@@ -136,17 +136,17 @@ class FileGroup {
 
  private:
   struct Entry {
-    std::string name;       // as given to Add
-    std::string target;     // the name replaced, as text: |name|, or what its links name
-    Folder folder;          // the folder of |target|, held open
-    std::string leaf;       // the last component of |target|, in |folder|
-    std::string key;        // |folder|'s identity and |leaf|, for "named twice"
-    EntryStatus status;     // what |leaf| held when judged
+    std::string name;    // as given to Add
+    std::string target;  // the name replaced, as text: |name|, or what its links name
+    Folder folder;       // the folder of |target|, held open
+    std::string leaf;    // the last component of |target|, in |folder|
+    std::string key;     // |folder|'s identity and |leaf|, for "named twice"
+    EntryStatus status;  // what |leaf| held when judged
     WritableFile file;
-    EntryStatus identity;   // the new file's own, once created
-    std::string temp;       // in |folder|
+    EntryStatus identity;  // the new file's own, once created
+    std::string temp;      // in |folder|
     int temp_slot = -1;
-    std::string old;        // the kept name of the earlier file, in |folder|
+    std::string old;          // the kept name of the earlier file, in |folder|
     bool old_needed = false;  // |old| holds the only copy of the earlier file
     bool placed = false;
     bool mode_after_move = false;  // a new name's mode, set once the file is there

@@ -39,8 +39,8 @@ struct EntryStatus {
   bool has_identity = false;
   std::uint64_t device = 0;  // with the inode, the entry's identity (POSIX)
   std::uint64_t inode = 0;
-  long long group = -1;    // the group id; -1 where files have none
-  unsigned int mode = 0;   // the permission bits, set-ID and sticky bits included
+  long long group = -1;   // the group id; -1 where files have none
+  unsigned int mode = 0;  // the permission bits, set-ID and sticky bits included
 };
 
 // FolderStatus is what the rules need to know of a directory.
@@ -254,8 +254,7 @@ class Folder {
   // ReadRegularFile is the free function below for the entry |name|, never
   // through a link at it; with |expected| set, kChanged unless the entry is
   // that file (the same device and inode).
-  ReadOutcome ReadRegularFile(const std::string& name, std::size_t max_bytes,
-                              std::string* contents,
+  ReadOutcome ReadRegularFile(const std::string& name, std::size_t max_bytes, std::string* contents,
                               const EntryStatus* expected = nullptr) const;
 
   // Child returns the path of |name| in this folder, for messages and for
