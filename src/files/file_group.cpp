@@ -67,16 +67,14 @@ int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 }  // namespace
 
+std::string Problem::Reason() const {
+  if (!detail.empty()) return detail;
+  if (refusal != Refusal::kNone) return RefusalText(refusal);
+  return std::generic_category().message(error_number != 0 ? error_number : EIO);
+}
+
 std::string Problem::Text() const {
-  std::string reason;
-  if (!detail.empty()) {
-    reason = detail;
-  } else if (refusal != Refusal::kNone) {
-    reason = RefusalText(refusal);
-  } else {
-    reason = std::generic_category().message(error_number != 0 ? error_number : EIO);
-  }
-  std::string text = path + ": " + reason;
+  std::string text = path + ": " + Reason();
   for (const KeptFile& file : kept) {
     text += "; the earlier " + file.name + " could not be put back and is kept whole as " +
             file.kept_as + ": rename it to " + file.name + " to restore it";
@@ -84,10 +82,10 @@ std::string Problem::Text() const {
   return text;
 }
 
-ReadOutcome CommittedFile::Read(std::size_t max_bytes, std::string* contents) const {
+ReadOutcome CommittedFile::Read(std::size_t max_bytes, std::string* contents, bool* changed) const {
   if (!folder_.is_open()) return ReadOutcome::kCannotOpen;
   return folder_.ReadRegularFile(name_, max_bytes, contents,
-                                 identity_.has_identity ? &identity_ : nullptr);
+                                 identity_.has_identity ? &identity_ : nullptr, changed);
 }
 
 FileGroup::FileGroup(GroupOptions options) : options_(options) {}

@@ -165,20 +165,23 @@ bool IsFolderLockUnsupported(int error) {
 // ReadOpenFile reads the regular file open as |fd| into |contents| (at most
 // |max_bytes|), and closes it.
 ReadOutcome ReadOpenFile(int fd, std::size_t max_bytes, std::string* contents,
-                         const EntryStatus* expected) {
+                         const EntryStatus* expected, bool* changed) {
   ReadOutcome outcome = ReadOutcome::kRead;
+  int error = 0;
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     outcome = ReadOutcome::kReadError;
   } else if (S_ISDIR(status.st_mode)) {
     outcome = ReadOutcome::kCannotOpen;
+    error = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
     outcome = ReadOutcome::kNotRegular;
   } else if (expected != nullptr &&
              (!expected->has_identity ||
               expected->device != static_cast<std::uint64_t>(status.st_dev) ||
               expected->inode != static_cast<std::uint64_t>(status.st_ino))) {
-    outcome = ReadOutcome::kChanged;
+    outcome = ReadOutcome::kCannotOpen;
+    if (changed != nullptr) *changed = true;
   } else {
     std::string data;
     char buffer[4096];
@@ -198,7 +201,9 @@ ReadOutcome ReadOpenFile(int fd, std::size_t max_bytes, std::string* contents,
     }
     if (outcome == ReadOutcome::kRead) *contents = std::move(data);
   }
+  if (outcome != ReadOutcome::kRead && error == 0) error = errno;
   close(fd);
+  errno = error;  // the reason, for the caller's message
   return outcome;
 }
 
@@ -329,7 +334,7 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
   // writer, forever if none comes.
   const int fd = AboveStandardStreams(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) return ReadOutcome::kCannotOpen;
-  return ReadOpenFile(fd, max_bytes, contents, nullptr);
+  return ReadOpenFile(fd, max_bytes, contents, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -500,12 +505,13 @@ void Folder::Unlock() {
 }
 
 ReadOutcome Folder::ReadRegularFile(const std::string& name, std::size_t max_bytes,
-                                    std::string* contents, const EntryStatus* expected) const {
+                                    std::string* contents, const EntryStatus* expected,
+                                    bool* changed) const {
   // O_NOFOLLOW: a link planted at the name is never read through.
   const int fd = AboveStandardStreams(
       openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd < 0) return ReadOutcome::kCannotOpen;
-  return ReadOpenFile(fd, max_bytes, contents, expected);
+  return ReadOpenFile(fd, max_bytes, contents, expected, changed);
 }
 
 }  // namespace brevimo_files

@@ -162,7 +162,14 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
   const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ReadOutcome::kCannotOpen;
+  if (file == INVALID_HANDLE_VALUE) {
+    SetErrno();
+    const DWORD attributes = GetFileAttributesW(WidenUtf8(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+    }
+    return ReadOutcome::kCannotOpen;
+  }
   ReadOutcome outcome = ReadOutcome::kRead;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     outcome = ReadOutcome::kNotRegular;
@@ -287,7 +294,8 @@ LockOutcome Folder::Lock(int /*wait_milliseconds*/) { return LockOutcome::kUnsup
 void Folder::Unlock() {}
 
 ReadOutcome Folder::ReadRegularFile(const std::string& name, std::size_t max_bytes,
-                                    std::string* contents, const EntryStatus* /*expected*/) const {
+                                    std::string* contents, const EntryStatus* /*expected*/,
+                                    bool* /*changed*/) const {
   return brevimo_files::ReadRegularFile(Child(name), max_bytes, contents);
 }
 

@@ -2,6 +2,9 @@
 // the synchronised lists, as a small JSON document.
 #include <cstdint>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +36,11 @@ const char* RefusalReason(brevimo_files::Refusal refusal) {
   return "ditolak";
 }
 
+// ReasonLine is the line after an error that gives the system's reason.
+std::string ReasonLine(const brevimo_files::Problem& problem) {
+  return "[ERROR] Sebab: " + problem.Reason() + "\n";
+}
+
 bool IsFileNameSafe(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
@@ -58,6 +66,7 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
   if (!HasValidSession("[ERROR] Sesi tidak valid untuk melakukan backup disaster recovery.\n")) {
     return BackupWriteOutcome::kNotWritten;
   }
+  committed_backup_.reset();
 
   // The earlier backup stays in place until the new one is complete on disk,
   // and takes on the owner and mode of the one it replaces. A name that
@@ -72,7 +81,8 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
       std::cerr << "[ERROR] Backup ditolak: " << RefusalReason(problem.refusal) << ": " << path
                 << "\n";
     } else {
-      std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n";
+      std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n"
+                << ReasonLine(problem);
     }
     return BackupWriteOutcome::kNotWritten;
   }
@@ -97,19 +107,25 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
       backup.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 
   if (!file.Write(path, text, problem)) {
-    std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n";
+    std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n" << ReasonLine(problem);
     return BackupWriteOutcome::kNotWritten;
   }
-  switch (file.Commit(problem)) {
+  const brevimo_files::CommitOutcome outcome = file.Commit(problem);
+  // The restore stage reads back this very file, through the same folder.
+  if (std::optional<brevimo_files::CommittedFile> committed = file.TakeCommitted(path)) {
+    committed_backup_ = std::make_shared<const brevimo_files::CommittedFile>(std::move(*committed));
+  }
+  switch (outcome) {
     case brevimo_files::CommitOutcome::kDone:
       break;
     case brevimo_files::CommitOutcome::kFailed:
-      std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n";
+      std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n" << ReasonLine(problem);
       return BackupWriteOutcome::kNotWritten;
     case brevimo_files::CommitOutcome::kNotDurable:
       std::cerr << "[ERROR] Backup baru sudah tersimpan, tetapi foldernya tidak dapat "
                    "disinkronkan ke disk: "
-                << path << "\n";
+                << path << "\n"
+                << ReasonLine(problem);
       return BackupWriteOutcome::kWrittenNotDurable;
   }
 

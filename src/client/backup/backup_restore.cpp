@@ -1,8 +1,10 @@
 // Reading a disaster-recovery backup back, and the recovery status panel.
+#include <cerrno>
 #include <cstdint>
 #include <iostream>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "app/clock.h"
 #include "backup/backup_keys.h"
 #include "console/dashboard_rules.h"
+#include "files/file_group.h"
 #include "files/native_file.h"
 #include "veltaro/executive_desktop_app.h"
 
@@ -92,15 +95,51 @@ bool ParseBackup(const std::string& text, LocalBackupDump* dump) {
                    &dump->total_whistleblower_reports);
 }
 
+// ReasonLine is the line after an error that gives the system's reason.
+std::string ReasonLine(int error_number) {
+  return "[ERROR] Sebab: " +
+         std::generic_category().message(error_number != 0 ? error_number : EIO) + "\n";
+}
+
 }  // namespace
 
 bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
   std::string text;
+  errno = 0;
   const brevimo_files::ReadOutcome outcome =
       brevimo_files::ReadRegularFile(path, kMaxBackupFileBytes, &text);
+  return LoadBackupText(path, outcome, errno, text);
+}
+
+bool ExecutiveDesktopApp::LoadCommittedDisasterBackup() {
+  if (!committed_backup_) {
+    std::cerr << "[ERROR] Tidak ada backup Disaster Recovery dari proses ini untuk dibaca "
+                 "kembali.\n";
+    return false;
+  }
+  const std::string& path = committed_backup_->path();
+  std::string text;
+  bool changed = false;
+  errno = 0;
+  const brevimo_files::ReadOutcome outcome =
+      committed_backup_->Read(kMaxBackupFileBytes, &text, &changed);
+  if (changed) {
+    // Something else is at the name now: it is not this run's backup.
+    std::cerr << "[ERROR] File backup Disaster Recovery sudah diganti sejak ditulis, tidak "
+                 "dibaca: "
+              << path << "\n";
+    return false;
+  }
+  return LoadBackupText(path, outcome, errno, text);
+}
+
+bool ExecutiveDesktopApp::LoadBackupText(const std::string& path,
+                                         brevimo_files::ReadOutcome outcome, int error_number,
+                                         const std::string& text) {
   if (outcome == brevimo_files::ReadOutcome::kCannotOpen ||
       outcome == brevimo_files::ReadOutcome::kReadError) {
-    std::cerr << "[ERROR] Gagal membuka file backup Disaster Recovery: " << path << "\n";
+    std::cerr << "[ERROR] Gagal membuka file backup Disaster Recovery: " << path << "\n"
+              << ReasonLine(error_number);
     return false;
   }
 

@@ -7,6 +7,7 @@
 #ifndef VELTARO_EXECUTIVE_DESKTOP_APP_H_
 #define VELTARO_EXECUTIVE_DESKTOP_APP_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "veltaro/platform_server.h"
 #include "veltaro/records.h"
 #include "veltaro/session.h"
+
+namespace brevimo_files {
+class CommittedFile;
+enum class ReadOutcome;
+}  // namespace brevimo_files
 
 namespace Veltaro {
 
@@ -57,6 +63,12 @@ class ExecutiveDesktopApp {
   BackupWriteOutcome ExportDisasterBackup(const std::string& path);
   bool ExportLocalDisasterBackup(const std::string& path);
   bool LoadDisasterBackupFromFile(const std::string& path);
+  // LoadCommittedDisasterBackup reads back the backup that the last export
+  // of this object wrote: that very file, through the folder it was
+  // written in, while its name still holds it. False, with an error line,
+  // when there is none (no export, or a failed or refused one) or it
+  // cannot be read; nothing else at the name is ever loaded.
+  bool LoadCommittedDisasterBackup();
   void RenderDisasterRecoveryStatus() const;
   const LocalBackupDump& LoadedBackupDump() const { return backup_dump_; }
 
@@ -107,6 +119,11 @@ class ExecutiveDesktopApp {
   // EndSession ends the session as Logout does, without a word: the token is
   // cleared and so is all the session's data.
   void EndSession();
+  // LoadBackupText loads the backup |text| read from |path| with |outcome|
+  // (|error_number|, the system's reason when it could not be read), or
+  // says why not.
+  bool LoadBackupText(const std::string& path, brevimo_files::ReadOutcome outcome, int error_number,
+                      const std::string& text);
   // ForgetSessionData empties the synchronised lists and the loaded backup
   // dump, so that nothing of one session is seen by the next.
   void ForgetSessionData();
@@ -114,6 +131,8 @@ class ExecutiveDesktopApp {
   std::string server_url_;
   UserSession session_;
   LocalBackupDump backup_dump_;
+  // The backup the last export put in place, its folder held open.
+  std::shared_ptr<const brevimo_files::CommittedFile> committed_backup_;
   std::vector<AttendanceRecord> attendances_;
   std::vector<SubmissionRecord> submissions_;
   std::vector<WhistleblowerIncident> whistleblower_incidents_;

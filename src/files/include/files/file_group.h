@@ -59,6 +59,10 @@ struct Problem {
   std::string detail;                // else (named twice, changed) this text
   std::vector<KeptFile> kept;        // earlier files not put back
 
+  // Reason returns why, in a few words: the detail, the rule or the
+  // system's text for the error.
+  std::string Reason() const;
+
   // Text returns "<path>: <reason>", then for each kept file where it is
   // and how to put it back.
   std::string Text() const;
@@ -76,9 +80,9 @@ enum class CommitOutcome {
 class CommittedFile {
  public:
   // Read reads the file back through its folder: only the file committed
-  // (kChanged when its name holds another one now), a regular file of at
-  // most |max_bytes|, never through a link.
-  ReadOutcome Read(std::size_t max_bytes, std::string* contents) const;
+  // (when its name holds another one now, kCannotOpen with |*changed|
+  // set), a regular file of at most |max_bytes|, never through a link.
+  ReadOutcome Read(std::size_t max_bytes, std::string* contents, bool* changed = nullptr) const;
 
   // path is the name it was written at, as given to Add.
   const std::string& path() const { return path_; }

@@ -154,7 +154,6 @@ enum class ReadOutcome {
   kNotRegular,  // a FIFO, a device, a socket: never waited on
   kTooLarge,    // more than the caller's limit
   kReadError,
-  kChanged,  // the name no longer holds the file expected there
 };
 
 // ReadRegularFile reads the whole of |path| into |contents| when it is a
@@ -252,10 +251,11 @@ class Folder {
   void Unlock();
 
   // ReadRegularFile is the free function below for the entry |name|, never
-  // through a link at it; with |expected| set, kChanged unless the entry is
-  // that file (the same device and inode).
+  // through a link at it. With |expected| set, only that file (the same
+  // device and inode) is read: another one there gives kCannotOpen, with
+  // |*changed| set.
   ReadOutcome ReadRegularFile(const std::string& name, std::size_t max_bytes, std::string* contents,
-                              const EntryStatus* expected = nullptr) const;
+                              const EntryStatus* expected = nullptr, bool* changed = nullptr) const;
 
   // Child returns the path of |name| in this folder, for messages and for
   // the Windows calls.
