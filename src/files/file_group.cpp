@@ -228,6 +228,7 @@ bool FileGroup::JudgeAgain(Problem& problem) {
       return false;
     }
     if (!Unchanged(entry.status, *now)) {
+      problem.changed = true;
       if (entry.status.kind == EntryKind::kMissing) {
         problem.error_number = EEXIST;
         if (options_.replace_existing) {
@@ -323,6 +324,7 @@ CommitOutcome FileGroup::Commit(Problem& problem) {
                              ? entry.folder.MoveToFreeName(entry.temp, entry.leaf)
                              : entry.folder.MoveOver(entry.temp, entry.leaf);
       if (!moved) {
+        if (errno == EEXIST) problem.changed = true;
         if (errno == EEXIST && options_.replace_existing) {
           problem.detail =
               "something appeared at the name after it was checked; it was left "

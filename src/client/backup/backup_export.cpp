@@ -18,6 +18,9 @@ namespace {
 
 constexpr char kBackupFormatVersion[] = "2.5.0-BREVIMO-NATIVE-CPP";
 
+// How often a commit that another run's backup overtook is tried again.
+constexpr int kCommitAttempts = 8;
+
 // RefusalReason says, for the error line, which rule refused the name.
 const char* RefusalReason(brevimo_files::Refusal refusal) {
   using brevimo_files::Refusal;
@@ -74,9 +77,13 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
   brevimo_files::GroupOptions options;
   options.follow_links = true;
   options.keep_attributes = true;
-  brevimo_files::FileGroup file(options);
+  std::optional<brevimo_files::FileGroup> file;
   brevimo_files::Problem problem;
-  if (!file.Add(path, problem)) {
+  // Claim makes a new group and claims the name in it; false after an
+  // error line.
+  const auto claim = [&] {
+    file.emplace(options);
+    if (file->Add(path, problem)) return true;
     if (problem.refusal != brevimo_files::Refusal::kNone) {
       std::cerr << "[ERROR] Backup ditolak: " << RefusalReason(problem.refusal) << ": " << path
                 << "\n";
@@ -84,8 +91,9 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
       std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n"
                 << ReasonLine(problem);
     }
-    return BackupWriteOutcome::kNotWritten;
-  }
+    return false;
+  };
+  if (!claim()) return BackupWriteOutcome::kNotWritten;
 
   const std::string exported_at = LocalTimeText();
   nlohmann::ordered_json backup;
@@ -106,13 +114,25 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
   const std::string text =
       backup.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 
-  if (!file.Write(path, text, problem)) {
-    std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n" << ReasonLine(problem);
-    return BackupWriteOutcome::kNotWritten;
+  // Another run of this program that puts its own backup at the name
+  // between the claim and the commit makes the commit refuse (the name no
+  // longer holds what was judged); the name is then claimed and judged
+  // anew, a few times.
+  brevimo_files::CommitOutcome outcome = brevimo_files::CommitOutcome::kFailed;
+  for (int attempt = 1;; ++attempt) {
+    if (!file->Write(path, text, problem)) {
+      std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n" << ReasonLine(problem);
+      return BackupWriteOutcome::kNotWritten;
+    }
+    outcome = file->Commit(problem);
+    if (outcome != brevimo_files::CommitOutcome::kFailed || !problem.changed ||
+        attempt == kCommitAttempts) {
+      break;
+    }
+    if (!claim()) return BackupWriteOutcome::kNotWritten;
   }
-  const brevimo_files::CommitOutcome outcome = file.Commit(problem);
   // The restore stage reads back this very file, through the same folder.
-  if (std::optional<brevimo_files::CommittedFile> committed = file.TakeCommitted(path)) {
+  if (std::optional<brevimo_files::CommittedFile> committed = file->TakeCommitted(path)) {
     committed_backup_ = std::make_shared<const brevimo_files::CommittedFile>(std::move(*committed));
   }
   switch (outcome) {

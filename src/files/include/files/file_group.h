@@ -58,6 +58,8 @@ struct Problem {
   int error_number = 0;              // else the system's errno
   std::string detail;                // else (named twice, changed) this text
   std::vector<KeptFile> kept;        // earlier files not put back
+  bool changed = false;              // a name no longer held what was judged: another
+                                     // writer was faster, and a new claim may succeed
 
   // Reason returns why, in a few words: the detail, the rule or the
   // system's text for the error.
