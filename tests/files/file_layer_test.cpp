@@ -548,8 +548,9 @@ TEST_F(FileLayerTest, AnUndoThatFailsKeepsTheOldFileAndSaysWhere) {
 TEST_F(FileLayerTest, AKeptNameThatStaysAfterSuccessIsAWarning) {
   Write("s", "old\n");
   Write("p.png", "old\n");
+  int replaces = 0;
   SetFileStepHookForTesting([&](FileStep step) {
-    if (step != FileStep::kSyncDirectory) return true;
+    if (step != FileStep::kReplace || ++replaces != 2) return true;
     // Something that unlink cannot remove takes the kept name's place.
     for (const std::string& name : Names()) {
       if (name.find(".old-") == std::string::npos) continue;

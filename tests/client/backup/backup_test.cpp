@@ -767,14 +767,17 @@ TEST_F(BackupTest, TheReadBackReadsOnlyTheFileThisRunCommitted) {
   EXPECT_NE(captured.Out().find("[RESTORE SUCCESS]"), std::string::npos);
   EXPECT_EQ(app.LoadedBackupDump().company_id, kCompany);
 
-  // Another file moved to the name since: not this run's.
-  WriteFile(Path("other.json"), ValidBackupText());
-  fs::rename(Path("other.json"), path);
-  captured.Clear();
-  EXPECT_FALSE(app.LoadCommittedDisasterBackup());
-  EXPECT_EQ(captured.Err(),
-            "[ERROR] File backup Disaster Recovery sudah diganti sejak ditulis, tidak dibaca: " +
-                path + "\n");
+  // Another file moved to the name since: not this run's (where files
+  // have an identity to tell them apart).
+  if (brevimo_files::kHoldsFolders) {
+    WriteFile(Path("other.json"), ValidBackupText());
+    fs::rename(Path("other.json"), path);
+    captured.Clear();
+    EXPECT_FALSE(app.LoadCommittedDisasterBackup());
+    EXPECT_EQ(captured.Err(),
+              "[ERROR] File backup Disaster Recovery sudah diganti sejak ditulis, tidak dibaca: " +
+                  path + "\n");
+  }
 
   // A failed export leaves nothing to read back, whatever is at the name.
   fs::remove(path);
