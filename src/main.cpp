@@ -230,6 +230,27 @@ constexpr int kExitLoginFailed = 1;
 constexpr int kExitReportLost = 2;
 constexpr int kExitNoNewBackup = 3;
 
+// FinishRun flushes the report and returns the exit status, after an error
+// line for each thing that went wrong. Standard output is flushed first, so
+// that these lines follow the closing banner wherever both streams go to
+// one place.
+int FinishRun(Veltaro::ConsoleOutput& console, Veltaro::BackupWriteOutcome backup, bool read_back) {
+  const bool report_written = console.FinishReport();
+  if (!report_written) std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
+  if (backup == Veltaro::BackupWriteOutcome::kNotWritten) {
+    std::cerr << "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
+  } else if (backup == Veltaro::BackupWriteOutcome::kWrittenNotDurable) {
+    std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang belum "
+                 "terjamin tersimpan di disk.\n";
+  } else if (!read_back) {
+    std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang tidak dapat "
+                 "dibaca kembali.\n";
+  }
+  if (!report_written) return kExitReportLost;
+  if (backup != Veltaro::BackupWriteOutcome::kWritten || !read_back) return kExitNoNewBackup;
+  return EXIT_SUCCESS;
+}
+
 }  // namespace
 
 int main() {
@@ -262,20 +283,5 @@ int main() {
   RunTranslationStage();
 
   PrintClosing();
-  // Standard output is flushed first, so that these lines follow the closing
-  // banner wherever both streams go to one place.
-  const bool report_written = console.FinishReport();
-  if (!report_written) std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
-  if (backup == Veltaro::BackupWriteOutcome::kNotWritten) {
-    std::cerr << "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
-  } else if (backup == Veltaro::BackupWriteOutcome::kWrittenNotDurable) {
-    std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang belum "
-                 "terjamin tersimpan di disk.\n";
-  } else if (!read_back) {
-    std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang tidak dapat "
-                 "dibaca kembali.\n";
-  }
-  if (!report_written) return kExitReportLost;
-  if (backup != Veltaro::BackupWriteOutcome::kWritten || !read_back) return kExitNoNewBackup;
-  return EXIT_SUCCESS;
+  return FinishRun(console, backup, read_back);
 }

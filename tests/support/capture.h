@@ -1,7 +1,7 @@
 // Test support: capture what the client writes to standard output and
 // standard error, and give every test a fresh number format on std::cout.
-#ifndef VELTARO_TESTS_SUPPORT_CAPTURE_H_
-#define VELTARO_TESTS_SUPPORT_CAPTURE_H_
+#ifndef BREVIMO_TESTS_SUPPORT_CAPTURE_H_
+#define BREVIMO_TESTS_SUPPORT_CAPTURE_H_
 
 #include <iostream>
 #include <sstream>
@@ -51,4 +51,4 @@ class CapturedOutput {
 
 }  // namespace veltaro_test
 
-#endif  // VELTARO_TESTS_SUPPORT_CAPTURE_H_
+#endif  // BREVIMO_TESTS_SUPPORT_CAPTURE_H_

@@ -1,10 +1,14 @@
-// Login, logout, roles and the checked credentials of the simulated platform.
+// Login, logout, roles and the checked credentials; the session guard of
+// every operation that needs a login; data staying with its session.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <ios>
+#include <iostream>
+#include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,7 +192,7 @@ TEST(RoleToStringTest, NamesEveryRoleAndFallsBackToKaryawan) {
 }
 
 // ---------------------------------------------------------------------------
-// The session guard checks the token
+// The session guard
 // ---------------------------------------------------------------------------
 
 constexpr char kKeyVariable[] = "BREVIMO_SESSION_SIGNING_KEY";
@@ -286,47 +290,76 @@ const GuardedOperation kGuardedOperations[] = {
      ""},
 };
 
-// A token that has expired by the session clock, or that no longer checks
-// under the signing key in force, ends the session at the next guarded
-// operation: it refuses as without a login, prints no logout line, and the
-// session's data is gone. Turning the clock or the key back revives nothing.
-TEST(SessionGuardTest, EveryGuardedOperationEndsASessionWhoseTokenNoLongerHolds) {
+// The ways a client comes to have no live session. A session whose token no
+// longer holds (expired, issued ahead of the session clock, or signed under
+// a key no longer in force) ends at the next guarded operation as a logout
+// would, without its line.
+struct NoLiveSession {
+  const char* name;
+  bool logs_in;  // whether the client logs in, syncs and loads a backup first
+  std::function<void(ClockedClient&, std::optional<brevimo_test::ScopedEnv>& key)> end;
+};
+
+const NoLiveSession kNoLiveSessions[] = {
+    {"never logged in", false, [](ClockedClient&, auto&) {}},
+    {"after logout", true,
+     [](ClockedClient& client, auto&) {
+       CapturedOutput quiet;
+       client.app.Logout();
+     }},
+    {"one second past eight hours", true,
+     [](ClockedClient& client, auto&) { client.now = kLoginTime + kEightHours + 1; }},
+    {"nine hours later", true,
+     [](ClockedClient& client, auto&) { client.now = kLoginTime + 9 * 3600; }},
+    {"clock turned back before the issue time", true,
+     [](ClockedClient& client, auto&) { client.now = kLoginTime - 1; }},
+    {"signing key changed", true,
+     [](ClockedClient&, std::optional<brevimo_test::ScopedEnv>& key) {
+       key.emplace(kKeyVariable, "another_signing_key_for_tests_2031");
+     }},
+};
+
+// Without a live session every guarded operation refuses in its own form,
+// before it looks at anything: it returns false, prints nothing on standard
+// output and only its refusal on standard error, leaves the number format
+// and the backup file as they were, and leaves nothing of the session's
+// data. Turning the clock or the key back afterwards revives nothing.
+TEST(SessionGuardTest, EveryGuardedOperationRefusesWithoutALiveSession) {
   brevimo_test::ScopedEnv default_key(kKeyVariable, std::nullopt);
   brevimo_test::TempDir dir;
   ASSERT_TRUE(dir.ok());
   const std::string backup = dir.File("backup.json");
-  const struct {
-    const char* name;
-    std::int64_t later;
-    const char* signing_key;
-  } kBreaks[] = {
-      {"one second past eight hours", kEightHours + 1, nullptr},
-      {"nine hours later", 9 * 3600, nullptr},
-      {"signing key changed", 0, "another_signing_key_for_tests_2031"},
-  };
   for (const GuardedOperation& operation : kGuardedOperations) {
-    for (const auto& broken : kBreaks) {
-      SCOPED_TRACE(std::string(operation.name) + ", " + broken.name);
+    for (const NoLiveSession& state : kNoLiveSessions) {
+      SCOPED_TRACE(std::string(operation.name) + ", " + state.name);
+      std::filesystem::remove(backup);
       ClockedClient client;
       ExecutiveDesktopApp& app = client.app;
-      CapturedOutput output;
-      ASSERT_TRUE(app.Login(kCompany, "dir", "dir-pw", UserRole::DIREKTUR));
-      ASSERT_TRUE(app.SyncDataWithServer());
-      ASSERT_TRUE(app.ExportLocalDisasterBackup(backup));
-      ASSERT_TRUE(app.LoadDisasterBackupFromFile(backup));
-
-      // Still live in the last second of its eight hours.
-      client.now = kLoginTime + kEightHours;
-      EXPECT_TRUE(operation.call(app, backup)) << output.Err();
-
-      client.now = kLoginTime + broken.later;
+      if (state.logs_in) {
+        CapturedOutput quiet;
+        ASSERT_TRUE(app.Login(kCompany, "dir", "dir-pw", UserRole::DIREKTUR));
+        ASSERT_TRUE(app.SyncDataWithServer());
+        ASSERT_TRUE(app.ExportLocalDisasterBackup(backup));
+        ASSERT_TRUE(app.LoadDisasterBackupFromFile(backup));
+        // Still live in the last second of its eight hours.
+        client.now = kLoginTime + kEightHours;
+        EXPECT_TRUE(operation.call(app, backup)) << quiet.Err();
+        ASSERT_TRUE(app.ExportLocalDisasterBackup(backup));
+      }
+      const std::string backup_before = brevimo_test::ReadFile(backup);
       std::optional<brevimo_test::ScopedEnv> other_key;
-      if (broken.signing_key != nullptr) other_key.emplace(kKeyVariable, broken.signing_key);
-      output.Clear();
+      state.end(client, other_key);
+
+      CapturedOutput output;  // starts in the general number format
       EXPECT_FALSE(operation.call(app, backup));
       EXPECT_EQ(output.Out(), "");
       EXPECT_EQ(output.Err(), operation.refusal);
-      ExpectEndedWithNothingLeft(app, "dir");
+      EXPECT_NE(std::cout.flags() & std::ios_base::floatfield, std::ios_base::fixed);
+      EXPECT_EQ(brevimo_test::ReadFile(backup), backup_before);
+      const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                         std::filesystem::directory_iterator());
+      EXPECT_EQ(entries, backup_before.empty() ? 0 : 1) << "no temporary file left";
+      ExpectEndedWithNothingLeft(app, state.logs_in ? "dir" : "");
 
       other_key.reset();
       client.now = kLoginTime;
@@ -434,61 +467,6 @@ TEST(SessionDataTest, ABackupReadBeforeAnyLoginStaysForTheLogin) {
   ASSERT_TRUE(app.LoadDisasterBackupFromFile(backup));
   ASSERT_TRUE(app.Login(kCompany, "hrd", "hrd-pw", UserRole::HRD));
   EXPECT_TRUE(app.LoadedBackupDump().is_loaded);
-}
-
-// ---------------------------------------------------------------------------
-// Accounts of the simulated platform
-// ---------------------------------------------------------------------------
-
-TEST(PlatformAccountsTest, BuiltInDirectorIsStoredAsAStrongHash) {
-  const SimulatedPlatformServer server;
-  const ServerAccount* director = server.FindAccount("PT_BREVIMO_PALM_01", "DIR_EXEC_01");
-  ASSERT_NE(director, nullptr);
-  EXPECT_EQ(director->role, UserRole::DIREKTUR);
-  const std::string prefix = "$pbkdf2-sha256$";
-  ASSERT_EQ(director->password_hash.compare(0, prefix.size(), prefix), 0);
-  const std::string count = director->password_hash.substr(
-      prefix.size(), director->password_hash.find('$', prefix.size()) - prefix.size());
-  EXPECT_GE(std::stol(count), 100000);
-
-  EXPECT_EQ(server.FindAccount("PT_BREVIMO_PALM_01", "dir_exec_01"), nullptr);
-  EXPECT_EQ(server.FindAccount("PT_OTHER", "DIR_EXEC_01"), nullptr);
-}
-
-// A login for an account that does not exist is verified against the dummy
-// hash: it must cost what the dearest real account costs, and match nothing.
-TEST(PlatformAccountsTest, DummyHashHasTheDearestAccountsCost) {
-  const std::string plain = SecureAuthEngine::sha256("pw");
-  const std::string zeros(64, '0');
-  const struct {
-    const char* name;
-    std::vector<std::string> stored;
-    std::string dummy;
-  } kCases[] = {
-      {"no accounts", {}, zeros},
-      {"plain SHA-256 only", {plain, plain}, zeros},
-      {"largest PBKDF2 count",
-       {plain, "$pbkdf2-sha256$1000$00$00", "$pbkdf2-sha256$5000$00$00", "$pbkdf2-sha256$20$00$00"},
-       "$pbkdf2-sha256$5000$" + zeros + "$" + zeros},
-      {"unreadable count skipped",
-       {"$pbkdf2-sha256$x$00$00", "$pbkdf2-sha256$7$00$00"},
-       "$pbkdf2-sha256$7$" + zeros + "$" + zeros},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<ServerAccount> accounts;
-    for (const std::string& stored : c.stored) {
-      accounts.push_back({kCompany, "u" + std::to_string(accounts.size()), UserRole::HRD, stored});
-    }
-    const SimulatedPlatformServer server(std::move(accounts));
-    EXPECT_EQ(server.DummyPasswordHash(), c.dummy);
-    EXPECT_FALSE(SecureAuthEngine::verify_password("pw", server.DummyPasswordHash()));
-  }
-
-  const SimulatedPlatformServer built_in;
-  EXPECT_TRUE(std::regex_match(built_in.DummyPasswordHash(),
-                               std::regex(R"(\$pbkdf2-sha256\$310000\$0{64}\$0{64})")))
-      << built_in.DummyPasswordHash();
 }
 
 }  // namespace

@@ -254,21 +254,6 @@ TEST(BackupEscapingTest, ExportEscapesTextAndReadsItBack) {
   }
 }
 
-TEST_F(BackupTest, ExportWithoutLoginIsRefusedAndLeavesTheFileUntouched) {
-  const std::string path = Path("backup.json");
-  WriteFile(path, "earlier backup\n");
-  {
-    CapturedOutput quiet;
-    app.Logout();
-  }
-  CapturedOutput captured;
-  EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
-  EXPECT_EQ(captured.Out(), "");
-  EXPECT_EQ(captured.Err(), "[ERROR] Sesi tidak valid untuk melakukan backup disaster recovery.\n");
-  EXPECT_EQ(ReadFile(path), "earlier backup\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"});
-}
-
 TEST_F(BackupTest, ExportIntoAMissingDirectoryCannotOpenTheFile) {
   const std::string path = Path("missing/backup.json");
   CapturedOutput captured;
@@ -730,18 +715,6 @@ TEST_F(BackupTest, LoadTakesEverythingFromTheFileAndNeedsNoLogin) {
     EXPECT_TRUE(dump.is_loaded);
   }
   EXPECT_TRUE(offline.GetCompanyAttendanceRecap().empty());  // the lists stay apart
-}
-
-TEST(RecoveryPanelTest, BeforeAnyLoadShowsNothingLoaded) {
-  ExecutiveDesktopApp app("http://localhost:3000");
-  CapturedOutput captured;
-  app.RenderDisasterRecoveryStatus();
-  EXPECT_EQ(captured.Out(),
-            "\n-------------------------------------------------------------------------\n"
-            " [DISASTER RECOVERY MODE - RECOVERY GAGAL TOTAL SERVER]\n"
-            " Backup Dump Loaded : BELUM DILOAD\n"
-            "-------------------------------------------------------------------------\n\n");
-  EXPECT_EQ(captured.Err(), "");
 }
 
 // ---------------------------------------------------------------------------

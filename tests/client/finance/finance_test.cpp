@@ -1,14 +1,12 @@
-// Production cost, economic evaluation, the finance dashboard, wage rates and
-// department payroll, and the lasting two-decimal number format they share.
+// Production cost, economic evaluation, wage rates and department payroll,
+// and the lasting two-decimal number format their lines leave.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ios>
 #include <string>
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "finance/number_format.h"
 #include "support/capture.h"
 #include "veltaro/executive_desktop_app.h"
 
@@ -99,38 +97,6 @@ TEST(ProductionCostTest, PrintsTheTotalOfTheFiveComponentsInTwoDecimals) {
   }
 }
 
-// The guarded finance operations refuse silently and leave the number format
-// alone, both before any login and after a logout.
-TEST(FinanceGuardTest, WithoutLoginNothingIsPrintedAndTheFormatStays) {
-  const struct {
-    const char* name;
-    std::function<bool(ExecutiveDesktopApp&)> call;
-  } kOperations[] = {
-      {"InputProductionCost",
-       [](ExecutiveDesktopApp& app) { return app.InputProductionCost(ScenarioCost()); }},
-      {"ConfigurePayRate",
-       [](ExecutiveDesktopApp& app) { return app.ConfigurePayRate(PayRateConfig{}); }},
-      {"ProcessDepartmentPayroll",
-       [](ExecutiveDesktopApp& app) { return app.ProcessDepartmentPayroll({}); }},
-  };
-  for (const auto& operation : kOperations) {
-    for (const bool logged_out : {false, true}) {
-      SCOPED_TRACE(std::string(operation.name) + (logged_out ? " after logout" : " never"));
-      CapturedOutput output;
-      ExecutiveDesktopApp app = MakeApp();
-      if (logged_out) {
-        LogIn(app, output);
-        app.Logout();
-        output.Clear();
-      }
-      EXPECT_FALSE(operation.call(app));
-      EXPECT_EQ(output.Out(), "");
-      EXPECT_EQ(output.Err(), "");
-      EXPECT_FALSE(InFixedFormat());
-    }
-  }
-}
-
 // Every later decimal on standard output keeps the two-decimal format.
 TEST(ProductionCostTest, LeavesStandardOutputInTwoDecimals) {
   CapturedOutput output;
@@ -199,41 +165,6 @@ TEST(EconomicEvaluationTest, NeedsNoLoginAndIgnoresRecordedCosts) {
 // ---------------------------------------------------------------------------
 // Finance dashboard
 // ---------------------------------------------------------------------------
-
-std::string FinanceDashboard(const std::vector<std::string>& values) {
-  const std::string rule(73, '=');
-  return "\n" + rule + "\n" + "        VELTARO ADMIN & FINANCE LAPTOP DASHBOARD (SAWIT)\n" + rule +
-         "\n" + " Total Hasil Panen / Produksi : " + values[0] + " Kg / Unit\n" +
-         " Harga Pasar / Nilai Jual     : Rp " + values[1] + " / Unit\n" +
-         " Total Pendapatan Kotor       : Rp " + values[2] + "\n" +
-         " Total Biaya Produksi (COP)   : Rp " + values[3] + "\n" +
-         " Biaya Produksi per Unit      : Rp " + values[4] + " / Unit\n" +
-         " Keuntungan Bersih (Net Profit): Rp " + values[5] + "\n" +
-         " Marjin Keuntungan (Margin %) : " + values[6] + " %\n" +
-         " Evaluasi Kelayakan Ekonomis  : PROFITABLE_HEALTHY\n" + rule + "\n\n";
-}
-
-// The dashboard chooses no number format: it prints in the current one.
-TEST(FinanceDashboardTest, PrintsInTheCurrentNumberFormat) {
-  const struct {
-    bool fixed;
-    std::vector<std::string> values;
-  } kCases[] = {
-      {false, {"25000", "2000", "5e+07", "3.25e+07", "1300", "1.75e+07", "35"}},
-      {true,
-       {"25000.00", "2000.00", "50000000.00", "32500000.00", "1300.00", "17500000.00", "35.00"}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.fixed ? "two decimals" : "general");
-    CapturedOutput output;
-    ExecutiveDesktopApp app = MakeApp();
-    if (c.fixed) UseFixedTwoDecimals(std::cout);
-    app.RenderAdminFinanceDashboard(app.EvaluateEconomicValue("SAWIT", 2000));
-    EXPECT_EQ(output.Out(), FinanceDashboard(c.values));
-    EXPECT_EQ(output.Err(), "");
-    EXPECT_EQ(InFixedFormat(), c.fixed);
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Wage rates

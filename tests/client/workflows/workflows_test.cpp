@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,23 +184,6 @@ TEST(ApproveSubmissionTest, ApprovingTwiceStoresTheSecondStatus) {
   EXPECT_EQ(SubmissionStatuses(app), (std::vector<std::string>{"REVOKED", "PENDING_SUPERVISOR"}));
 }
 
-// Without a login the shared guard refuses before any search.
-TEST(ApproveSubmissionTest, RefusesWithoutALogin) {
-  CapturedOutput output;
-  ExecutiveDesktopApp app = MakeApp();
-  EXPECT_FALSE(app.ApproveSubmission("sub_201", "APPROVED_BY_DIRECTOR", ""));
-  EXPECT_EQ(output.Err(), kInvalidSessionMessage);
-
-  LogInAndSync(app, output);
-  app.Logout();
-  output.Clear();
-  EXPECT_FALSE(app.ApproveSubmission("sub_201", "APPROVED_BY_DIRECTOR", ""));
-  EXPECT_FALSE(app.ApproveSubmission("sub_999", "APPROVED_BY_DIRECTOR", ""));
-  EXPECT_EQ(output.Out(), "");
-  EXPECT_EQ(output.Err(), std::string(kInvalidSessionMessage) + kInvalidSessionMessage);
-  EXPECT_TRUE(SubmissionStatuses(app).empty());  // the submissions left with the session
-}
-
 // ---------------------------------------------------------------------------
 // Whistleblower inbox
 // ---------------------------------------------------------------------------
@@ -249,25 +231,6 @@ TEST(WhistleblowerInboxTest, AdmitsOnlyTheConfidentialRoles) {
   }
 }
 
-// An ended session no longer opens the reports, whatever its last role.
-TEST(WhistleblowerInboxTest, RefusesWithoutALiveSession) {
-  for (const bool ever_logged_in : {false, true}) {
-    SCOPED_TRACE(ever_logged_in ? "after logout" : "never logged in");
-    CapturedOutput output;
-    ExecutiveDesktopApp app = MakeApp();
-    if (ever_logged_in) {
-      LogInAndSync(app, output);
-      app.Logout();
-      output.Clear();
-    }
-    EXPECT_TRUE(app.GetConfidentialLaporPakInbox().empty());
-    EXPECT_FALSE(app.UpdateWhistleblowerStatus("lapor_301", "CLOSED", ""));
-    EXPECT_FALSE(app.UpdateWhistleblowerStatus("lapor_999", "CLOSED", ""));
-    EXPECT_EQ(output.Out(), "");
-    EXPECT_EQ(output.Err(), std::string(kInboxRefused) + kUpdateRefused + kUpdateRefused);
-  }
-}
-
 // The inbox hands out unmasked copies: masking is the listing's job.
 TEST(WhistleblowerInboxTest, ReturnsIndependentUnmaskedCopies) {
   CapturedOutput output;
@@ -304,44 +267,6 @@ TEST(WhistleblowerInboxTest, UpdatingTwiceStoresTheSecondStatus) {
 // ---------------------------------------------------------------------------
 // Announcements and operational messages
 // ---------------------------------------------------------------------------
-
-TEST(OperationalMessagesTest, SendingWithoutALoginIsSilent) {
-  const struct {
-    const char* name;
-    std::function<bool(ExecutiveDesktopApp&)> send;
-  } kSends[] = {
-      {"announcement",
-       [](ExecutiveDesktopApp& app) {
-         return app.BroadcastExecutiveAnnouncement("Judul", "Isi", "URGENT");
-       }},
-      {"message",
-       [](ExecutiveDesktopApp& app) {
-         return app.SendOperationalMessage("MANDOR_PANEN", "SOP_INSTRUCTION", "Judul", "Isi",
-                                           "URGENT");
-       }},
-      {"field alert",
-       [](ExecutiveDesktopApp& app) {
-         return app.BroadcastFieldAlert("Judul", "Isi", "ESTATE_01");
-       }},
-  };
-  for (const auto& send : kSends) {
-    for (const bool ever_logged_in : {false, true}) {
-      SCOPED_TRACE(std::string(send.name) + (ever_logged_in ? " after logout" : " never"));
-      CapturedOutput output;
-      ExecutiveDesktopApp app = MakeApp();
-      if (ever_logged_in) {
-        LogInAndSync(app, output);
-        app.Logout();
-        output.Clear();
-      }
-      EXPECT_FALSE(send.send(app));
-      EXPECT_EQ(output.Out(), "");
-      EXPECT_EQ(output.Err(), "");
-      // Nothing was stored (the synced messages left with the session).
-      EXPECT_TRUE(app.GetOperationalMessages("ALL", false).empty());
-    }
-  }
-}
 
 TEST(OperationalMessagesTest, SendStoresAMessageFromTheSessionAtTheFront) {
   CapturedOutput output;

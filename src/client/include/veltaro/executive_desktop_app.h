@@ -3,13 +3,20 @@
 // records it works on.
 //
 // Normal output goes to standard output and refusals to standard error, as
-// whole lines. Nothing here throws on bad input.
+// whole lines, each written once by the operation the caller called; a
+// refused or failed operation changes nothing. Nothing here throws on bad
+// input.
+//
+// The session guard: without a live session (logged in, its token still
+// valid) SyncDataWithServer and ApproveSubmission refuse with
+// kInvalidSessionMessage, ExportLocalDisasterBackup and the inbox operations
+// with a message of their own, and the sending and finance operations
+// silently.
 #ifndef VELTARO_EXECUTIVE_DESKTOP_APP_H_
 #define VELTARO_EXECUTIVE_DESKTOP_APP_H_
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "veltaro/ai_insight.h"
@@ -19,16 +26,12 @@
 #include "veltaro/records.h"
 #include "veltaro/session.h"
 
-namespace brevimo_files {
-class CommittedFile;
-enum class ReadOutcome;
-}  // namespace brevimo_files
-
 namespace Veltaro {
 
 class ExecutiveDesktopApp {
  public:
-  // Connects (in name only) to |server_url| with the built-in accounts.
+  // Connects (in name only) to the server at |url|, with the built-in
+  // accounts.
   explicit ExecutiveDesktopApp(const std::string& url);
   // Connects to |platform|, which knows its own accounts.
   ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform);
@@ -36,6 +39,7 @@ class ExecutiveDesktopApp {
   // function means the system clock), so that tests can move time.
   ExecutiveDesktopApp(const std::string& url, SimulatedPlatformServer platform, SessionClock clock);
 
+  ~ExecutiveDesktopApp();
   ExecutiveDesktopApp(const ExecutiveDesktopApp&) = delete;
   ExecutiveDesktopApp& operator=(const ExecutiveDesktopApp&) = delete;
 
@@ -49,7 +53,7 @@ class ExecutiveDesktopApp {
              UserRole role);
   // Logout ends the session and forgets its data; the identity stays shown.
   void Logout();
-  const UserSession& CurrentSession() const { return session_; }
+  const UserSession& CurrentSession() const;
 
   // Synchronisation and dashboard.
   bool SyncDataWithServer();
@@ -70,7 +74,7 @@ class ExecutiveDesktopApp {
   // cannot be read; nothing else at the name is ever loaded.
   bool LoadCommittedDisasterBackup();
   void RenderDisasterRecoveryStatus() const;
-  const LocalBackupDump& LoadedBackupDump() const { return backup_dump_; }
+  const LocalBackupDump& LoadedBackupDump() const;
 
   // Workflows.
   bool ApproveSubmission(const std::string& submission_id, const std::string& new_status,
@@ -102,43 +106,11 @@ class ExecutiveDesktopApp {
   void RenderAIInsightsDashboard(const AIDataInsight& insight) const;
 
  private:
-  // The session guard shared by every operation that needs a login. A
-  // session is live while its token verifies, by the session clock and the
-  // current signing key, for the session's own user, role and company; a
-  // session whose token no longer does is ended on the spot. Without a live
-  // session the guard writes |refusal| to standard error (nothing when it is
-  // empty) and returns false.
-  bool HasValidSession(std::string_view refusal);
-  // HasConfidentialAccess is the guard of the whistleblower reports: a live
-  // session of a confidential role. Otherwise it writes |refusal| (the same
-  // for both failures) to standard error and returns false.
-  bool HasConfidentialAccess(std::string_view refusal);
-  // SessionTokenHolds tells whether the session's token verifies now for the
-  // session's own user, role and company.
-  bool SessionTokenHolds() const;
-  // EndSession ends the session as Logout does, without a word: the token is
-  // cleared and so is all the session's data.
-  void EndSession();
-  // LoadBackupText loads the backup |text| read from |path| with |outcome|
-  // (|error_number|, the system's reason when it could not be read), or
-  // says why not.
-  bool LoadBackupText(const std::string& path, brevimo_files::ReadOutcome outcome, int error_number,
-                      const std::string& text);
-  // ForgetSessionData empties the synchronised lists and the loaded backup
-  // dump, so that nothing of one session is seen by the next.
-  void ForgetSessionData();
-
-  std::string server_url_;
-  UserSession session_;
-  LocalBackupDump backup_dump_;
-  // The backup the last export put in place, its folder held open.
-  std::shared_ptr<const brevimo_files::CommittedFile> committed_backup_;
-  std::vector<AttendanceRecord> attendances_;
-  std::vector<SubmissionRecord> submissions_;
-  std::vector<WhistleblowerIncident> whistleblower_incidents_;
-  std::vector<OperationalMessage> operational_messages_;
-  SimulatedPlatformServer server_;
-  SessionClock session_clock_;
+  // Impl holds the client's state and its features' objects (session,
+  // synchronised lists, backup store and dump, platform); the methods above
+  // guard, delegate to them and report.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace Veltaro

@@ -1,8 +1,8 @@
 // The client's clock: one reading of the system clock, shown as whole
 // seconds for sessions, as nanoseconds in generated identifiers, and as
 // local time text in backups.
-#ifndef VELTARO_CLIENT_APP_CLOCK_H_
-#define VELTARO_CLIENT_APP_CLOCK_H_
+#ifndef VELTARO_CLIENT_COMMON_CLOCK_H_
+#define VELTARO_CLIENT_COMMON_CLOCK_H_
 
 #include <cstdint>
 #include <string>
@@ -25,4 +25,4 @@ std::string LocalTimeText();
 
 }  // namespace Veltaro
 
-#endif  // VELTARO_CLIENT_APP_CLOCK_H_
+#endif  // VELTARO_CLIENT_COMMON_CLOCK_H_
