@@ -282,7 +282,9 @@ CommitOutcome FileGroup::Commit(Problem& problem) {
     errno = 0;
     if (!entry.file.Sync()) return fail(&entry);
     if (options_.keep_attributes) {
-      entry.mode_after_move = entry.status.kind != EntryKind::kRegularFile;
+      // (Windows gives the file its folder's ACL, and moves only a closed
+      // file.)
+      entry.mode_after_move = kKeepsOwnerAndMode && entry.status.kind != EntryKind::kRegularFile;
       if (!entry.mode_after_move &&
           (!entry.file.TakeAttributes(entry.status) || !entry.file.SyncAttributes())) {
         return fail(&entry);

@@ -325,12 +325,9 @@ namespace {
 std::vector<brevimo_files::FileStep> DurableSteps(bool replacing = true) {
   using brevimo_files::FileStep;
   std::vector<FileStep> steps = {FileStep::kCreate, FileStep::kWrite, FileStep::kSyncData};
-  if (!replacing) {
-    steps.push_back(FileStep::kReplace);
-    if (brevimo_files::kKeepsOwnerAndMode) {
-      steps.insert(steps.end(), {FileStep::kSetMode, FileStep::kSyncAttributes});
-    }
-    steps.push_back(FileStep::kClose);
+  if (!replacing && brevimo_files::kKeepsOwnerAndMode) {
+    steps.insert(steps.end(), {FileStep::kReplace, FileStep::kSetMode, FileStep::kSyncAttributes,
+                               FileStep::kClose});
   } else {
     if (brevimo_files::kKeepsOwnerAndMode) {
       steps.insert(steps.end(),
