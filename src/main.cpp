@@ -58,11 +58,15 @@ std::optional<std::string> BackupFileOrReport() {
   return name;
 }
 
-// Reads the backup back as if the server had failed, and shows the panel.
-void RunBackupRestoreStage(ExecutiveDesktopApp& app, const std::optional<std::string>& file) {
+// Reads back the backup this run wrote, as if the server had failed, and
+// shows the panel; false when there is none to read or it cannot be read.
+// A file that the export refused, or that replaced this run's since, is
+// never loaded.
+bool RunBackupRestoreStage(ExecutiveDesktopApp& app) {
   std::cout << "\n[TEST SIMULASI] Menguji Pembacaan Backup Lokal saat Server Gagal Total...\n";
-  if (file) app.LoadDisasterBackupFromFile(*file);
+  const bool read_back = app.LoadCommittedDisasterBackup();
   app.RenderDisasterRecoveryStatus();
+  return read_back;
 }
 
 // The director decides on the first submission in the list.
@@ -218,10 +222,10 @@ void RunTranslationStage() {
 }
 
 // Exit statuses: 0 when the report went out whole and a new backup was
-// written; 1 when the login was refused; 2 when the report could not be
-// written; 3 when the run went through without a new backup, or with one
-// whose survival of a power cut is not assured. A lost report outweighs a
-// missing backup.
+// written and read back; 1 when the login was refused; 2 when the report
+// could not be written; 3 when the run went through without a new backup,
+// or with one whose survival of a power cut is not assured, or that could
+// not be read back. A lost report outweighs a missing backup.
 constexpr int kExitLoginFailed = 1;
 constexpr int kExitReportLost = 2;
 constexpr int kExitNoNewBackup = 3;
@@ -230,7 +234,7 @@ constexpr int kExitNoNewBackup = 3;
 // line for each thing that went wrong. Standard output is flushed first, so
 // that these lines follow the closing banner wherever both streams go to
 // one place.
-int FinishRun(Veltaro::ConsoleOutput& console, Veltaro::BackupWriteOutcome backup) {
+int FinishRun(Veltaro::ConsoleOutput& console, Veltaro::BackupWriteOutcome backup, bool read_back) {
   const bool report_written = console.FinishReport();
   if (!report_written) std::cerr << "[ERROR] Laporan tidak dapat ditulis ke standard output.\n";
   if (backup == Veltaro::BackupWriteOutcome::kNotWritten) {
@@ -238,9 +242,12 @@ int FinishRun(Veltaro::ConsoleOutput& console, Veltaro::BackupWriteOutcome backu
   } else if (backup == Veltaro::BackupWriteOutcome::kWrittenNotDurable) {
     std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang belum "
                  "terjamin tersimpan di disk.\n";
+  } else if (!read_back) {
+    std::cerr << "[ERROR] Aplikasi selesai dengan backup Disaster Recovery baru yang tidak dapat "
+                 "dibaca kembali.\n";
   }
   if (!report_written) return kExitReportLost;
-  if (backup != Veltaro::BackupWriteOutcome::kWritten) return kExitNoNewBackup;
+  if (backup != Veltaro::BackupWriteOutcome::kWritten || !read_back) return kExitNoNewBackup;
   return EXIT_SUCCESS;
 }
 
@@ -262,7 +269,7 @@ int main() {
   // The stages go on without it; the exit status tells.
   const Veltaro::BackupWriteOutcome backup = backup_file ? app.ExportDisasterBackup(*backup_file)
                                                          : Veltaro::BackupWriteOutcome::kNotWritten;
-  RunBackupRestoreStage(app, backup_file);
+  const bool read_back = RunBackupRestoreStage(app);
   RunApprovalStage(app);
   RunWhistleblowerStage(app);
   RunMessagingStage(app);
@@ -276,5 +283,5 @@ int main() {
   RunTranslationStage();
 
   PrintClosing();
-  return FinishRun(console, backup);
+  return FinishRun(console, backup, read_back);
 }

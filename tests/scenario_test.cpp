@@ -93,14 +93,44 @@ struct DesktopOptions {
 // The message of a backup that cannot be replaced, as the way of refusing
 // it makes the export fail: the new file cannot be made beside it (POSIX),
 // or cannot take its place while the test holds it (Windows).
+constexpr char kNothingToReadBack[] =
+    "[ERROR] Tidak ada backup Disaster Recovery dari proses ini untuk dibaca kembali.\n";
+
+// Then the read-back stage finds no backup of this run to read.
 std::string CannotReplaceBackupMessage() {
   return std::string(brevimo_test::kHasOwnersAndModes ? "[ERROR] Gagal membuka file backup tujuan: "
                                                       : "[ERROR] Gagal menulis file backup: ") +
-         kBackupName + "\n";
+         kBackupName + "\n[ERROR] Sebab: Permission denied\n" + kNothingToReadBack;
 }
 
 constexpr char kNoNewBackupMessage[] =
     "[ERROR] Aplikasi selesai tanpa backup Disaster Recovery baru.\n";
+
+// GoldenWithoutTheBackup is the golden report of a run that wrote no
+// backup: without the lines of the written backup and of its reading back,
+// and the panel without a loaded dump.
+std::string GoldenWithoutTheBackup() {
+  std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);
+  const std::string written =
+      std::string("[BACKUP SUCCESS] Dump database lokal berhasil disimpan di: ") + kBackupName +
+      "\n[INFO] File ini dapat digunakan kapan saja ketika server gagal total!\n";
+  const std::string read_back =
+      std::string("[RESTORE SUCCESS] Backup Disaster Recovery lokal berhasil dibaca dari: ") +
+      kBackupName +
+      "\n[INFO] Data teks & angka presensi, pengajuan, dan insiden siap digunakan dalam mode "
+      "Offline Server Down!\n";
+  const std::string loaded =
+      " Backup Dump Loaded : YA (TERLOAD KAPAN SAJA)\n Total Record User   : 0\n Total Record "
+      "Absen  : 2\n Total Record Submis : 2\n Total Record Whistle: 1\n";
+  const std::pair<std::string, std::string> kChanges[] = {
+      {written, ""}, {read_back, ""}, {loaded, " Backup Dump Loaded : BELUM DILOAD\n"}};
+  for (const auto& [from, to] : kChanges) {
+    const std::string::size_type at = golden.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) golden.replace(at, from.size(), to);
+  }
+  return golden;
+}
 
 // RunDesktop runs the program (through the target's emulator, if any) in a
 // new directory with its settings cleared, as |desktop| says.
@@ -356,8 +386,9 @@ TEST(ScenarioTest, AReportThatCannotBeWrittenEndsWithStatusTwo) {
 }
 
 // The stages after the failed export still run, and their report is the
-// same: the earlier backup is read back. Only the status and one last line
-// on standard error tell that no new backup exists.
+// same but for the backup: the earlier one is not read back, as it is not
+// this run's. The status and the last line on standard error tell that no
+// new backup exists.
 TEST(ScenarioTest, ARunWithoutANewBackupEndsWithStatusThreeAfterEveryStage) {
   const brevimo_test::ScopedEnv builtin_secret("BREVIMO_TOTP_SECRET", std::nullopt);
   DesktopOptions options;
@@ -365,15 +396,7 @@ TEST(ScenarioTest, ARunWithoutANewBackupEndsWithStatusThreeAfterEveryStage) {
   options.backup_cannot_be_replaced = true;
   const DesktopRun run = RunDesktop(options);
   EXPECT_EQ(run.exit_status, 3);
-  // The golden report, less the two lines of a written backup.
-  std::string golden = ReadFile(SCENARIO_GOLDEN_PATH);
-  const std::string written =
-      std::string("[BACKUP SUCCESS] Dump database lokal berhasil disimpan di: ") + kBackupName +
-      "\n[INFO] File ini dapat digunakan kapan saja ketika server gagal total!\n";
-  const std::string::size_type at = golden.find(written);
-  ASSERT_NE(at, std::string::npos);
-  golden.erase(at, written.size());
-  MatchGolden(golden, run.out);
+  MatchGolden(GoldenWithoutTheBackup(), run.out);
   EXPECT_EQ(run.err, CannotReplaceBackupMessage() + kNoNewBackupMessage);
   EXPECT_EQ(run.backup, kEarlierBackup);
 }
@@ -396,11 +419,9 @@ TEST(ScenarioTest, AnotherUsersLinkAtTheBackupsNameIsRefusedWithStatusThree) {
   EXPECT_EQ(run.err,
             std::string("[ERROR] Backup ditolak: tautan simbolik milik pengguna lain di folder "
                         "bersama (sticky, dapat ditulis semua orang) tidak diikuti: ") +
-                kBackupName +
-                "\n"
-                // The read-back stage finds no backup in what the link names.
-                "[ERROR] File backup Disaster Recovery tidak valid: " +
-                kBackupName + "\n" + kNoNewBackupMessage);
+                kBackupName + "\n" +
+                // The read-back stage reads nothing that the export refused.
+                kNothingToReadBack + kNoNewBackupMessage);
   EXPECT_EQ(brevimo_test::ReadFile(victim), "root's own file\n");
 }
 

@@ -29,6 +29,13 @@ using Sha256Digest = std::array<std::uint8_t, kSha256DigestSize>;
 // null when |length| is 0.
 void secure_wipe(void* data, std::size_t length);
 
+// fill_random writes |length| bytes from the operating system's
+// cryptographic random source to |out| (getentropy, BCryptGenRandom): the
+// one random source of the engines, for secrets and for names no one may
+// guess. False when the source fails; |out| then holds no usable bytes.
+// |out| may be null when |length| is 0.
+bool fill_random(std::uint8_t* out, std::size_t length);
+
 // sha256_bytes returns the SHA-256 digest of |length| bytes at |data|.
 Sha256Digest sha256_bytes(const std::uint8_t* data, std::size_t length);
 

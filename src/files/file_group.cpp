@@ -1,11 +1,14 @@
 #include "files/file_group.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <random>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
+#include "brevimo/crypto.h"
 #include "pending_files.h"
 
 namespace brevimo_files {
@@ -14,30 +17,36 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNameAttempts = 16;
+constexpr std::size_t kSuffixBytes = 8;
 
-// RandomSuffix returns |tag| and 16 hexadecimal digits that no one is likely
-// to have used.
-std::string RandomSuffix(const char* tag) {
+// RandomSuffix writes |tag| and 16 hexadecimal digits from the system's
+// random source to |suffix|, so that no one can guess a temporary name in
+// advance; false when the source fails.
+bool RandomSuffix(const char* tag, std::string& suffix) {
+  std::uint8_t bytes[kSuffixBytes];
+  if (!brevimo::crypto::fill_random(bytes, sizeof bytes)) return false;
+  suffix = tag;
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::random_device random;
-  std::string suffix = tag;
-  for (int word = 0; word < 2; ++word) {
-    unsigned bits = random();
-    for (int i = 0; i < 8; ++i, bits >>= 4U) suffix += kDigits[bits & 15U];
+  for (const std::uint8_t byte : bytes) {
+    suffix += kDigits[byte >> 4U];
+    suffix += kDigits[byte & 15U];
   }
-  return suffix;
+  return true;
 }
 
-// ResolvedKey returns |path| with its folder resolved (links, "." and ".."),
-// its last component as it is: two names with the same key are one entry.
-std::string ResolvedKey(const std::string& path) {
-  const fs::path name = path;
+// FolderKey names |folder| by its identity where folders have one (device
+// and inode: a bind mount or a link shows one folder under two paths), else
+// by its resolved path.
+std::string FolderKey(const Folder& folder) {
+  if (const std::optional<FolderStatus> status = folder.Status()) {
+    if (status->has_identity) {
+      return std::to_string(status->device) + ":" + std::to_string(status->inode) + "/";
+    }
+  }
   std::error_code error;
-  fs::path folder = name.parent_path();
-  if (folder.empty()) folder = ".";
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(folder, error), error);
-  if (error) return fs::absolute(name, error).lexically_normal().string();
-  return (resolved / name.filename()).string();
+  const fs::path resolved =
+      fs::weakly_canonical(fs::absolute(fs::u8path(folder.text()), error), error);
+  return resolved.u8string() + "/";
 }
 
 bool SameEntry(const EntryStatus& a, const EntryStatus& b) {
@@ -45,20 +54,38 @@ bool SameEntry(const EntryStatus& a, const EntryStatus& b) {
          b.kind != EntryKind::kMissing && a.device == b.device && a.inode == b.inode;
 }
 
+// Unchanged tells whether |now| is still the entry the rules judged: the
+// same kind, and for an entry the same device, inode and owner.
+bool Unchanged(const EntryStatus& judged, const EntryStatus& now) {
+  if (judged.kind != now.kind) return false;
+  if (judged.kind == EntryKind::kMissing || !judged.has_identity) return true;
+  return now.has_identity && judged.device == now.device && judged.inode == now.inode &&
+         judged.owner == now.owner;
+}
+
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 }  // namespace
 
+std::string Problem::Reason() const {
+  if (!detail.empty()) return detail;
+  if (refusal != Refusal::kNone) return RefusalText(refusal);
+  return std::generic_category().message(error_number != 0 ? error_number : EIO);
+}
+
 std::string Problem::Text() const {
-  std::string reason;
-  if (!detail.empty()) {
-    reason = detail;
-  } else if (refusal != Refusal::kNone) {
-    reason = RefusalText(refusal);
-  } else {
-    reason = std::generic_category().message(error_number != 0 ? error_number : EIO);
+  std::string text = path + ": " + Reason();
+  for (const KeptFile& file : kept) {
+    text += "; the earlier " + file.name + " could not be put back and is kept whole as " +
+            file.kept_as + ": rename it to " + file.name + " to restore it";
   }
-  return path + ": " + reason;
+  return text;
+}
+
+ReadOutcome CommittedFile::Read(std::size_t max_bytes, std::string* contents, bool* changed) const {
+  if (!folder_.is_open()) return ReadOutcome::kCannotOpen;
+  return folder_.ReadRegularFile(name_, max_bytes, contents,
+                                 identity_.has_identity ? &identity_ : nullptr, changed);
 }
 
 FileGroup::FileGroup(GroupOptions options) : options_(options) {}
@@ -81,8 +108,9 @@ bool FileGroup::Add(const std::string& path, Problem& problem) {
     problem.error_number = EINVAL;
     return false;
   }
-  const Target target = ResolveTarget(path, options_.follow_links);
+  Target target = ResolveTarget(path, options_.follow_links);
   if (!target.ok()) {
+    if (target.refusal != Refusal::kNone) problem.path = target.path;
     problem.refusal = target.refusal;
     problem.error_number = target.error_number;
     return false;
@@ -94,24 +122,43 @@ bool FileGroup::Add(const std::string& path, Problem& problem) {
   Entry entry;
   entry.name = path;
   entry.target = target.path;
-  entry.key = ResolvedKey(target.path);
+  entry.leaf = target.name;
+  entry.key = FolderKey(target.folder) + target.name;
   entry.status = target.entry;
+  entry.folder = std::move(target.folder);
   for (const Entry& earlier : entries_) {
     if (earlier.key == entry.key || SameEntry(earlier.status, entry.status)) {
       problem.detail = "names the same file as " + earlier.name;
       return false;
     }
   }
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    entry.temp = entry.target + RandomSuffix(".tmp-");
-    errno = 0;
-    if (entry.file.CreateExclusive(entry.temp)) break;
-    if (errno != EEXIST || attempt + 1 == kNameAttempts) {
-      problem.error_number = ErrnoOr(EIO);
+  // The handlers come before the first temporary file, and each file's
+  // name is in the register before the file exists.
+  InstallPendingFileHandlers();
+  for (int attempt = 0;; ++attempt) {
+    std::string suffix;
+    if (!RandomSuffix(".tmp-", suffix)) {
+      problem.detail = "the system's random source failed";
+      return false;
+    }
+    entry.temp = entry.leaf + suffix;
+    bool created = false;
+    int error = 0;
+    {
+      const EndingSignalsHeld held;
+      entry.temp_slot = RegisterPendingFile(entry.folder, entry.temp);
+      errno = 0;
+      created = entry.file.CreateExclusiveIn(entry.folder, entry.temp);
+      error = ErrnoOr(EIO);
+      if (!created) ForgetPendingFile(std::exchange(entry.temp_slot, -1));
+    }
+    if (created) break;
+    if (error != EEXIST || attempt + 1 == kNameAttempts) {
+      problem.error_number = error;
       return false;
     }
   }
-  entry.temp_slot = RegisterPendingFile(entry.temp);
+  if (const std::optional<EntryStatus> identity = entry.file.Identity()) entry.identity = *identity;
   entries_.push_back(std::move(entry));
   return true;
 }
@@ -130,89 +177,227 @@ bool FileGroup::Write(const std::string& path, std::string_view data, Problem& p
   return false;
 }
 
+bool FileGroup::LockFolders(Problem& problem) {
+  // One lock per folder, however many names it holds (a second descriptor
+  // of the same folder would wait for the first), taken in one order, so
+  // that two groups never wait for each other.
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, Folder*, const Entry*>> folders;
+  for (Entry& entry : entries_) {
+    const std::optional<FolderStatus> status = entry.folder.Status();
+    if (!status || !status->has_identity) continue;
+    folders.emplace_back(status->device, status->inode, &entry.folder, &entry);
+  }
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  });
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0 && std::get<0>(folders[i]) == std::get<0>(folders[i - 1]) &&
+        std::get<1>(folders[i]) == std::get<1>(folders[i - 1])) {
+      continue;
+    }
+    Folder* folder = std::get<2>(folders[i]);
+    switch (folder->Lock(options_.lock_wait_milliseconds)) {
+      case LockOutcome::kLocked:
+        locked_.push_back(folder);
+        break;
+      case LockOutcome::kUnsupported:
+        break;  // a file system without locks: as before them
+      case LockOutcome::kBusy:
+        problem.path = std::get<3>(folders[i])->name;
+        problem.error_number = EWOULDBLOCK;
+        problem.detail =
+            "another program is writing in its folder; nothing was replaced (try again)";
+        return false;
+    }
+  }
+  return true;
+}
+
+void FileGroup::UnlockFolders() {
+  for (Folder* folder : locked_) folder->Unlock();
+  locked_.clear();
+}
+
+bool FileGroup::JudgeAgain(Problem& problem) {
+  for (const Entry& entry : entries_) {
+    problem.path = entry.name;
+    errno = 0;
+    const std::optional<EntryStatus> now = entry.folder.StatusOf(entry.leaf);
+    if (!now) {
+      problem.error_number = ErrnoOr(EIO);
+      return false;
+    }
+    if (!Unchanged(entry.status, *now)) {
+      problem.changed = true;
+      if (entry.status.kind == EntryKind::kMissing) {
+        problem.error_number = EEXIST;
+        if (options_.replace_existing) {
+          problem.detail =
+              "something appeared at the name after it was checked; it was left as "
+              "it is";
+        }
+      } else {
+        problem.detail =
+            "changed after it was checked (another program wrote it meanwhile); it "
+            "was left as it is";
+      }
+      return false;
+    }
+    // The temporary file must still be this group's own.
+    const std::optional<EntryStatus> temp = entry.folder.StatusOf(entry.temp);
+    if (entry.identity.has_identity &&
+        (!temp || temp->kind != EntryKind::kRegularFile || !SameEntry(*temp, entry.identity))) {
+      problem.detail = "its temporary file " + entry.temp + " was replaced by another program";
+      return false;
+    }
+  }
+  problem = Problem{};
+  return true;
+}
+
 CommitOutcome FileGroup::Commit(Problem& problem) {
   problem = Problem{};
   if (committed_) {
     problem.error_number = EINVAL;
     return CommitOutcome::kFailed;
   }
-  const auto fail = [&](const Entry& entry) {
-    problem.path = entry.name;
-    problem.error_number = ErrnoOr(EIO);
-    Undo();
+  const auto fail = [&](const Entry* entry) {
+    if (entry != nullptr) {
+      problem.path = entry->name;
+      problem.error_number = ErrnoOr(EIO);
+    }
+    Undo(problem);
     RemoveLeftovers();
+    UnlockFolders();
     return CommitOutcome::kFailed;
   };
 
   // Without the first sync a power cut after the move can leave an empty or
   // missing file on common file systems, where the old one was whole. The
   // file is its writer's alone until then; it takes the replaced file's
-  // owner and mode only once the data is on the disk, and those reach the
-  // disk before the move as well.
+  // owner and mode (as judged) only once the data is on the disk, and those
+  // reach the disk before the move as well. A new name's file stays its
+  // owner's alone until it is at its name.
   for (Entry& entry : entries_) {
     errno = 0;
-    if (!entry.file.Sync()) return fail(entry);
-    if (options_.keep_attributes &&
-        (!entry.file.TakeAttributesOf(entry.target) || !entry.file.SyncAttributes())) {
-      return fail(entry);
+    if (!entry.file.Sync()) return fail(&entry);
+    if (options_.keep_attributes) {
+      // (Windows gives the file its folder's ACL, and moves only a closed
+      // file.)
+      entry.mode_after_move = kKeepsOwnerAndMode && entry.status.kind != EntryKind::kRegularFile;
+      if (!entry.mode_after_move &&
+          (!entry.file.TakeAttributes(entry.status) || !entry.file.SyncAttributes())) {
+        return fail(&entry);
+      }
     }
-    if (!entry.file.Close()) return fail(entry);
+    if (!entry.mode_after_move && !entry.file.Close()) return fail(&entry);
   }
 
-  // Several files: each name about to be replaced keeps its file under a
-  // second name, so that a later failure can put it back.
-  if (entries_.size() > 1) {
-    for (Entry& entry : entries_) {
-      if (entry.status.kind == EntryKind::kMissing) continue;
-      for (int attempt = 0; attempt < kNameAttempts && entry.old.empty(); ++attempt) {
-        const std::string old = entry.target + RandomSuffix(".old-");
-        errno = 0;
-        if (AddName(entry.target, old)) {
-          entry.old = old;
-          entry.old_slot = RegisterPendingFile(old);
-        } else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
-          return fail(entry);
+  // From here to the last sync no other run of either program changes a
+  // name in these folders, and every name must hold what was judged.
+  if (!LockFolders(problem) || !JudgeAgain(problem)) return fail(nullptr);
+
+  CommitOutcome outcome = CommitOutcome::kDone;
+  {
+    const EndingSignalsHeld held;
+
+    // Several files: each name about to be replaced keeps its file under a
+    // second name, so that a later failure can put it back.
+    if (entries_.size() > 1) {
+      for (Entry& entry : entries_) {
+        if (entry.status.kind == EntryKind::kMissing) continue;
+        for (int attempt = 0; entry.old.empty(); ++attempt) {
+          std::string suffix;
+          if (!RandomSuffix(".old-", suffix)) return fail(&entry);
+          const std::string old = entry.leaf + suffix;
+          errno = 0;
+          if (entry.folder.AddName(entry.leaf, old)) {
+            entry.old = old;
+          } else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
+            return fail(&entry);
+          }
         }
       }
     }
-  }
 
-  for (Entry& entry : entries_) {
-    errno = 0;
-    const bool moved = options_.replace_existing ? MoveOver(entry.temp, entry.target)
-                                                 : MoveToFreeName(entry.temp, entry.target);
-    if (!moved) return fail(entry);
-    entry.placed = true;
-    ForgetPendingFile(std::exchange(entry.temp_slot, -1));
-    entry.temp.clear();
-  }
-  committed_ = true;
-
-  // The new names must reach the disk too. The files are already in place
-  // when this fails, but their survival of a power cut is not assured.
-  CommitOutcome outcome = CommitOutcome::kDone;
-  for (Entry& entry : entries_) {
-    errno = 0;
-    if (outcome == CommitOutcome::kDone && !SyncDirectoryOf(entry.target)) {
-      problem.path = entry.name;
-      problem.error_number = ErrnoOr(EIO);
-      outcome = CommitOutcome::kNotDurable;
+    for (Entry& entry : entries_) {
+      errno = 0;
+      const bool moved = entry.status.kind == EntryKind::kMissing
+                             ? entry.folder.MoveToFreeName(entry.temp, entry.leaf)
+                             : entry.folder.MoveOver(entry.temp, entry.leaf);
+      if (!moved) {
+        if (errno == EEXIST) problem.changed = true;
+        if (errno == EEXIST && options_.replace_existing) {
+          problem.detail =
+              "something appeared at the name after it was checked; it was left "
+              "as it is";
+        }
+        return fail(&entry);
+      }
+      entry.placed = true;
+      ForgetPendingFile(std::exchange(entry.temp_slot, -1));
+      entry.temp.clear();
     }
+    for (Entry& entry : entries_) {
+      if (!entry.mode_after_move) continue;
+      errno = 0;
+      if (!entry.file.SetNewFileMode() || !entry.file.SyncAttributes() || !entry.file.Close()) {
+        return fail(&entry);
+      }
+    }
+    committed_ = true;
+
+    // The new names must reach the disk too. The files are already in place
+    // when this fails, but their survival of a power cut is not assured.
+    std::vector<std::string> synced;
+    for (Entry& entry : entries_) {
+      if (std::find(synced.begin(), synced.end(), FolderKey(entry.folder)) != synced.end()) {
+        continue;
+      }
+      synced.push_back(FolderKey(entry.folder));
+      errno = 0;
+      if (outcome == CommitOutcome::kDone && !entry.folder.Sync()) {
+        problem.path = entry.name;
+        problem.error_number = ErrnoOr(EIO);
+        outcome = CommitOutcome::kNotDurable;
+      }
+    }
+
+    // The kept names go last: a name that stays is a second copy of an
+    // earlier file, which its owner is told about.
+    for (Entry& entry : entries_) {
+      if (entry.old.empty()) continue;
+      errno = 0;
+      if (!entry.folder.Remove(entry.old)) {
+        warnings_.push_back(entry.folder.Child(entry.old) + ": the earlier " + entry.target +
+                            " is still there under this name, which could not be removed (" +
+                            std::generic_category().message(ErrnoOr(EIO)) + "); remove it");
+      }
+      entry.old.clear();
+    }
+    UnlockFolders();
   }
-  RemoveLeftovers();
   return outcome;
 }
 
-void FileGroup::Undo() {
+void FileGroup::Undo(Problem& problem) {
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
     if (!entry->placed) continue;
     if (!entry->old.empty()) {
-      if (MoveBack(entry->old, entry->target)) {
-        ForgetPendingFile(std::exchange(entry->old_slot, -1));
+      if (entry->folder.MoveBack(entry->old, entry->leaf)) {
         entry->old.clear();
+      } else {
+        // The earlier file stays whole under its kept name, the only copy
+        // there is now: never removed, and named to the user.
+        entry->old_needed = true;
+        problem.kept.push_back({entry->target, entry->folder.Child(entry->old)});
       }
-    } else {
-      RemoveFile(entry->target);  // nothing was there before
+    } else if (entry->status.kind == EntryKind::kMissing) {
+      // Nothing was there before: the new file goes, if it is still there.
+      const std::optional<EntryStatus> now = entry->folder.StatusOf(entry->leaf);
+      if (now && (!entry->identity.has_identity || SameEntry(*now, entry->identity))) {
+        entry->folder.Remove(entry->leaf);
+      }
     }
     entry->placed = false;
   }
@@ -221,13 +406,25 @@ void FileGroup::Undo() {
 void FileGroup::RemoveLeftovers() {
   for (Entry& entry : entries_) {
     entry.file = WritableFile();
-    if (!entry.temp.empty()) RemoveFile(entry.temp);
-    if (!entry.old.empty()) RemoveFile(entry.old);
+    if (!entry.temp.empty()) entry.folder.Remove(entry.temp);
     ForgetPendingFile(std::exchange(entry.temp_slot, -1));
-    ForgetPendingFile(std::exchange(entry.old_slot, -1));
     entry.temp.clear();
-    entry.old.clear();
+    // A kept name that holds an earlier file still at its name is only a
+    // second name; one that a failed undo left holds the only copy.
+    if (!entry.old.empty() && !entry.old_needed) entry.folder.Remove(entry.old);
+    if (!entry.old_needed) entry.old.clear();
   }
+}
+
+std::optional<CommittedFile> FileGroup::TakeCommitted(const std::string& path) {
+  Entry* entry = Find(path);
+  if (!committed_ || entry == nullptr || !entry->folder.is_open()) return std::nullopt;
+  CommittedFile file;
+  file.folder_ = std::move(entry->folder);
+  file.name_ = entry->leaf;
+  file.path_ = entry->name;
+  file.identity_ = entry->identity;
+  return file;
 }
 
 }  // namespace brevimo_files

@@ -28,7 +28,13 @@ bool WritableFile::is_open() const { return handle_ != -1; }
 bool WritableFile::CreateExclusive(const std::string& path) {
   if (is_open()) return false;
   if (!StepAllowed(FileStep::kCreate)) return RefuseStep();
-  return CreateNow(path);
+  return CreateNow(nullptr, path);
+}
+
+bool WritableFile::CreateExclusiveIn(const Folder& folder, const std::string& name) {
+  if (is_open() || !folder.is_open()) return false;
+  if (!StepAllowed(FileStep::kCreate)) return RefuseStep();
+  return CreateNow(&folder, name);
 }
 
 bool WritableFile::Write(std::string_view data) {
@@ -55,6 +61,34 @@ bool WritableFile::Close() {
 
 void WritableFile::CloseNow() {
   if (is_open()) ReleaseHandle(std::exchange(handle_, -1));
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      open_(std::exchange(other.open_, false)),
+      locked_(std::exchange(other.locked_, false)),
+      text_(std::move(other.text_)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+    open_ = std::exchange(other.open_, false);
+    locked_ = std::exchange(other.locked_, false);
+    text_ = std::move(other.text_);
+  }
+  return *this;
+}
+
+Folder::~Folder() { Close(); }
+
+bool Folder::is_open() const { return open_; }
+
+std::string Folder::Child(const std::string& name) const {
+  if (text_.empty() || text_ == ".") return name;
+  const char last = text_.back();
+  if (last == '/' || last == '\\') return text_ + name;
+  return text_ + (kHoldsFolders ? "/" : "\\") + name;
 }
 
 }  // namespace brevimo_files

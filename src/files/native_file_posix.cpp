@@ -1,14 +1,23 @@
-// The POSIX file calls behind native_file.h.
+// The POSIX file calls behind native_file.h: every step after a folder is
+// open names its entries through the folder's descriptor (the *at calls).
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "files/file_step.h"
@@ -75,38 +84,145 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-// GiveToOwnerOf gives the open file |fd| the owner and group of |replaced|.
-// Only root, or the owner for one of its own groups, may give a file away;
+// GiveTo gives the open file |fd| the owner |uid| and group |gid|. Only
+// root, or the owner for one of its own groups, may give a file away;
 // anyone else keeps the file as their own (EPERM), as does root for an owner
 // its user namespace cannot name (EINVAL).
-bool GiveToOwnerOf(int fd, const struct stat& replaced) {
+bool GiveTo(int fd, uid_t uid, gid_t gid) {
   struct stat own {};
   if (fstat(fd, &own) != 0) return false;
-  if (own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid) return true;
-  if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return true;
+  if (own.st_uid == uid && own.st_gid == gid) return true;
+  if (fchown(fd, uid, gid) == 0) return true;
   return errno == EPERM || errno == EINVAL;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::string directory = std::filesystem::path(path).parent_path().string();
-  return directory.empty() ? "." : directory;
+EntryStatus EntryStatusOf(const struct stat& status) {
+  EntryStatus entry;
+  entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kRegularFile
+               : S_ISLNK(status.st_mode) ? EntryKind::kSymbolicLink
+                                         : EntryKind::kOther;
+  entry.owner = static_cast<long long>(status.st_uid);
+  entry.group = static_cast<long long>(status.st_gid);
+  entry.mode = static_cast<unsigned int>(status.st_mode & 07777);
+  entry.has_identity = true;
+  entry.device = static_cast<std::uint64_t>(status.st_dev);
+  entry.inode = static_cast<std::uint64_t>(status.st_ino);
+  return entry;
+}
+
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+#if defined(__linux__)
+// openat2 (Linux 5.6), called by number: the C library may not wrap it. Its
+// struct open_how and flags are the kernel's ABI.
+constexpr long kOpenat2 = 437;
+constexpr std::uint64_t kResolveNoMagicLinks = 0x02;
+constexpr std::uint64_t kResolveNoSymlinks = 0x04;
+struct OpenHow {
+  std::uint64_t flags;
+  std::uint64_t mode;
+  std::uint64_t resolve;
+};
+std::atomic<bool> openat2_missing{false};
+#endif
+
+// OpenOneFolder opens the folder |name| (one component) in |dirfd| with
+// |flags|, never through a symbolic link or a /proc "magic" link.
+int OpenOneFolder(int dirfd, const char* name, int flags) {
+  flags |= O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#if defined(__linux__)
+  if (!openat2_missing.load(std::memory_order_relaxed)) {
+    OpenHow how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = kResolveNoSymlinks | kResolveNoMagicLinks;
+    const long fd = syscall(kOpenat2, dirfd, name, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    // An older kernel, an emulator or a sandbox without the call: openat,
+    // whose O_NOFOLLOW refuses a link as the one component just as well.
+    if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return -1;
+    openat2_missing.store(true, std::memory_order_relaxed);
+  }
+#endif
+  return openat(dirfd, name, flags);
+}
+
+// OpenFolderAt opens a folder for reading (to sync and lock it), or where
+// it may only be searched, as a path (Linux's O_PATH): enough to walk
+// through and to name entries in.
+int OpenFolderAt(int dirfd, const char* name) {
+  int fd = OpenOneFolder(dirfd, name, O_RDONLY);
+#if defined(O_PATH)
+  if (fd < 0 && errno == EACCES) fd = OpenOneFolder(dirfd, name, O_PATH);
+#endif
+  return AboveStandardStreams(fd);
+}
+
+bool IsFolderLockUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF ||
+         error == ENOSYS;
+}
+
+// ReadOpenFile reads the regular file open as |fd| into |contents| (at most
+// |max_bytes|), and closes it.
+ReadOutcome ReadOpenFile(int fd, std::size_t max_bytes, std::string* contents,
+                         const EntryStatus* expected, bool* changed) {
+  ReadOutcome outcome = ReadOutcome::kRead;
+  int error = 0;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    outcome = ReadOutcome::kReadError;
+  } else if (S_ISDIR(status.st_mode)) {
+    outcome = ReadOutcome::kCannotOpen;
+    error = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    outcome = ReadOutcome::kNotRegular;
+  } else if (expected != nullptr &&
+             (!expected->has_identity ||
+              expected->device != static_cast<std::uint64_t>(status.st_dev) ||
+              expected->inode != static_cast<std::uint64_t>(status.st_ino))) {
+    outcome = ReadOutcome::kCannotOpen;
+    if (changed != nullptr) *changed = true;
+  } else {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(fd, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        outcome = ReadOutcome::kReadError;
+        break;
+      }
+      if (count == 0) break;
+      data.append(buffer, static_cast<std::size_t>(count));
+      if (data.size() > max_bytes) {
+        outcome = ReadOutcome::kTooLarge;
+        break;
+      }
+    }
+    if (outcome == ReadOutcome::kRead) *contents = std::move(data);
+  }
+  if (outcome != ReadOutcome::kRead && error == 0) error = errno;
+  close(fd);
+  errno = error;  // the reason, for the caller's message
+  return outcome;
 }
 
 }  // namespace
 
-bool WritableFile::CreateNow(const std::string& path) {
+bool WritableFile::CreateNow(const Folder* folder, const std::string& name) {
+  const int dirfd = folder != nullptr ? Descriptor(folder->native_handle()) : AT_FDCWD;
   // O_EXCL never truncates an existing file, and with O_NOFOLLOW never
   // creates one through a link. For the owner alone until the data is on
   // the disk: no other user can open it meanwhile, whatever the final mode.
-  const int fd = AboveStandardStreams(
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly));
+  const int fd = AboveStandardStreams(openat(
+      dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly));
   if (fd < 0) return false;
   // The umask may have taken bits away (under umask 0777 the owner could
   // not even read the file): the mode is set exactly.
   if (fchmod(fd, kOwnerOnly) != 0) {
     const int error = errno;
     close(fd);
-    unlink(path.c_str());
+    unlinkat(dirfd, name.c_str(), 0);
     errno = error;
     return false;
   }
@@ -128,20 +244,32 @@ bool WritableFile::WriteNow(std::string_view data) {
 
 // Not const: it changes the file the object owns.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool WritableFile::TakeAttributesOf(const std::string& path) {
+bool WritableFile::TakeAttributes(const EntryStatus& judged) {
   if (!is_open()) return false;
-  const int fd = static_cast<int>(handle_);
-  struct stat replaced {};
-  const bool replaces = stat(path.c_str(), &replaced) == 0;
-  if (!replaces && errno != ENOENT) return false;
+  if (judged.kind != EntryKind::kRegularFile) return true;
+  const int fd = Descriptor(handle_);
   // The owner first: a change of owner clears the set-user-ID and
   // set-group-ID bits, which the mode then puts back.
-  if (!StepAllowed(FileStep::kSetOwner) || (replaces && !GiveToOwnerOf(fd, replaced))) {
+  if (!StepAllowed(FileStep::kSetOwner) ||
+      !GiveTo(fd, static_cast<uid_t>(judged.owner), static_cast<gid_t>(judged.group))) {
     return RefuseStep();
   }
-  const mode_t mode = replaces ? (replaced.st_mode & 07777) : (kNewFileMode & ~ProcessUmask());
   if (!StepAllowed(FileStep::kSetMode)) return RefuseStep();
-  return fchmod(fd, mode) == 0;
+  return fchmod(fd, static_cast<mode_t>(judged.mode & 07777)) == 0;
+}
+
+// Not const: it changes the file the object owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+bool WritableFile::SetNewFileMode() {
+  if (!is_open()) return false;
+  if (!StepAllowed(FileStep::kSetMode)) return RefuseStep();
+  return fchmod(Descriptor(handle_), kNewFileMode & ~ProcessUmask()) == 0;
+}
+
+std::optional<EntryStatus> WritableFile::Identity() const {
+  struct stat status {};
+  if (!is_open() || fstat(Descriptor(handle_), &status) != 0) return std::nullopt;
+  return EntryStatusOf(status);
 }
 
 bool WritableFile::SyncAttributes() {
@@ -167,24 +295,16 @@ bool WritableFile::ReleaseHandle(std::intptr_t handle) {
 
 std::optional<EntryStatus> StatusOfEntry(const std::string& path) {
   struct stat status {};
-  EntryStatus entry;
   if (lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return entry;
+    if (errno == ENOENT) return EntryStatus{};
     return std::nullopt;
   }
-  entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kRegularFile
-               : S_ISLNK(status.st_mode) ? EntryKind::kSymbolicLink
-                                         : EntryKind::kOther;
-  entry.owner = static_cast<long long>(status.st_uid);
-  entry.has_identity = true;
-  entry.device = static_cast<std::uint64_t>(status.st_dev);
-  entry.inode = static_cast<std::uint64_t>(status.st_ino);
-  return entry;
+  return EntryStatusOf(status);
 }
 
-std::optional<FolderStatus> StatusOfFolder(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+namespace {
+
+std::optional<FolderStatus> FolderStatusOf(const struct stat& status) {
   if (!S_ISDIR(status.st_mode)) {
     errno = ENOTDIR;
     return std::nullopt;
@@ -193,89 +313,205 @@ std::optional<FolderStatus> StatusOfFolder(const std::string& path) {
   folder.sticky = (status.st_mode & S_ISVTX) != 0;
   folder.world_writable = (status.st_mode & S_IWOTH) != 0;
   folder.owner = static_cast<long long>(status.st_uid);
+  folder.has_identity = true;
+  folder.device = static_cast<std::uint64_t>(status.st_dev);
+  folder.inode = static_cast<std::uint64_t>(status.st_ino);
   return folder;
 }
 
-long long RunningUser() { return static_cast<long long>(geteuid()); }
+}  // namespace
 
-bool MoveOver(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool MoveBack(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool MoveToFreeName(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
-  // A second name fails on anything already there; the first name then goes.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  // File systems without hard links: a rename, once the name is seen free.
+std::optional<FolderStatus> StatusOfFolder(const std::string& path) {
   struct stat status {};
-  if (lstat(to.c_str(), &status) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FolderStatusOf(status);
 }
 
-bool AddName(const std::string& existing, const std::string& new_name) {
-  if (!StepAllowed(FileStep::kKeepOld)) return RefuseStep();
-  // Flags 0: a symbolic link gets the second name itself, not its target.
-  return linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, new_name.c_str(), 0) == 0;
-}
-
-bool SyncDirectoryOf(const std::string& path) {
-  if (!StepAllowed(FileStep::kSyncDirectory)) return RefuseStep();
-  const int fd =
-      AboveStandardStreams(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
-}
-
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+long long RunningUser() { return static_cast<long long>(geteuid()); }
 
 ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string* contents) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
   // writer, forever if none comes.
   const int fd = AboveStandardStreams(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) return ReadOutcome::kCannotOpen;
-  ReadOutcome outcome = ReadOutcome::kRead;
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    outcome = ReadOutcome::kReadError;
-  } else if (S_ISDIR(status.st_mode)) {
-    outcome = ReadOutcome::kCannotOpen;
-  } else if (!S_ISREG(status.st_mode)) {
-    outcome = ReadOutcome::kNotRegular;
-  } else {
-    std::string data;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t count = read(fd, buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        outcome = ReadOutcome::kReadError;
-        break;
-      }
-      if (count == 0) break;
-      data.append(buffer, static_cast<std::size_t>(count));
-      if (data.size() > max_bytes) {
-        outcome = ReadOutcome::kTooLarge;
-        break;
-      }
-    }
-    if (outcome == ReadOutcome::kRead) *contents = std::move(data);
+  return ReadOpenFile(fd, max_bytes, contents, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Folders held by descriptor
+
+void Folder::Close() {
+  if (handle_ >= 0) close(Descriptor(handle_));  // a lock goes with it
+  handle_ = -1;
+  open_ = false;
+  locked_ = false;
+}
+
+bool Folder::OpenRoot() {
+  Close();
+  const int fd = AboveStandardStreams(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd < 0) return false;
+  handle_ = fd;
+  open_ = true;
+  text_ = "/";
+  return true;
+}
+
+bool Folder::OpenCurrent() {
+  Close();
+  int fd = AboveStandardStreams(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#if defined(O_PATH)
+  if (fd < 0 && errno == EACCES) {
+    fd = AboveStandardStreams(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
-  close(fd);
-  return outcome;
+#endif
+  if (fd < 0) return false;
+  handle_ = fd;
+  open_ = true;
+  text_ = ".";
+  return true;
+}
+
+bool Folder::OpenPath(const std::string& path) {
+  Close();
+  const int fd = AboveStandardStreams(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd < 0) return false;
+  handle_ = fd;
+  open_ = true;
+  text_ = path;
+  return true;
+}
+
+bool Folder::OpenChild(const std::string& name, Folder& child) const {
+  if (!is_open()) {
+    errno = EBADF;
+    return false;
+  }
+  const int fd = OpenFolderAt(Descriptor(handle_), name.c_str());
+  if (fd < 0) return false;
+  child.Close();
+  child.handle_ = fd;
+  child.open_ = true;
+  child.text_ = Child(name);
+  return true;
+}
+
+std::optional<FolderStatus> Folder::Status() const {
+  struct stat status {};
+  if (!is_open() || fstat(Descriptor(handle_), &status) != 0) return std::nullopt;
+  return FolderStatusOf(status);
+}
+
+std::optional<EntryStatus> Folder::StatusOf(const std::string& name) const {
+  struct stat status {};
+  if (!is_open()) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  if (fstatat(Descriptor(handle_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return EntryStatus{};
+    return std::nullopt;
+  }
+  return EntryStatusOf(status);
+}
+
+std::optional<std::string> Folder::ReadLink(const std::string& name) const {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t length = readlinkat(Descriptor(handle_), name.c_str(), text.data(), text.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < text.size()) {
+      text.resize(static_cast<std::size_t>(length));
+      return text;
+    }
+    if (text.size() >= (std::size_t{1} << 16)) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+bool Folder::MoveOver(const std::string& from, const std::string& to) const {
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
+  return renameat(Descriptor(handle_), from.c_str(), Descriptor(handle_), to.c_str()) == 0;
+}
+
+bool Folder::MoveBack(const std::string& from, const std::string& to) const {
+  if (!StepAllowed(FileStep::kPutBack)) return RefuseStep();
+  return renameat(Descriptor(handle_), from.c_str(), Descriptor(handle_), to.c_str()) == 0;
+}
+
+bool Folder::MoveToFreeName(const std::string& from, const std::string& to) const {
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
+  const int fd = Descriptor(handle_);
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // EEXIST: something is there, and stays. Other errors than "the kernel or
+  // the file system cannot do this" are the move's own.
+  if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+#endif
+  // A second name fails on anything already there; the first name then goes.
+  if (linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
+    unlinkat(fd, from.c_str(), 0);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // File systems without hard links: a rename, once the name is seen free.
+  struct stat status {};
+  if (fstatat(fd, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(fd, from.c_str(), fd, to.c_str()) == 0;
+}
+
+bool Folder::AddName(const std::string& existing, const std::string& new_name) const {
+  if (!StepAllowed(FileStep::kKeepOld)) return RefuseStep();
+  // Flags 0: a symbolic link gets the second name itself, not its target.
+  const int fd = Descriptor(handle_);
+  return linkat(fd, existing.c_str(), fd, new_name.c_str(), 0) == 0;
+}
+
+bool Folder::Remove(const std::string& name) const {
+  return unlinkat(Descriptor(handle_), name.c_str(), 0) == 0;
+}
+
+bool Folder::Sync() const {
+  if (!StepAllowed(FileStep::kSyncDirectory)) return RefuseStep();
+  return fsync(Descriptor(handle_)) == 0;
+}
+
+LockOutcome Folder::Lock(int wait_milliseconds) {
+  if (locked_) return LockOutcome::kLocked;
+  constexpr int kPauseMilliseconds = 10;
+  for (int waited = 0;; waited += kPauseMilliseconds) {
+    if (flock(Descriptor(handle_), LOCK_EX | LOCK_NB) == 0) {
+      locked_ = true;
+      return LockOutcome::kLocked;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      return IsFolderLockUnsupported(errno) ? LockOutcome::kUnsupported : LockOutcome::kBusy;
+    }
+    if (waited >= wait_milliseconds) return LockOutcome::kBusy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMilliseconds));
+  }
+}
+
+void Folder::Unlock() {
+  if (locked_) flock(Descriptor(handle_), LOCK_UN);
+  locked_ = false;
+}
+
+ReadOutcome Folder::ReadRegularFile(const std::string& name, std::size_t max_bytes,
+                                    std::string* contents, const EntryStatus* expected,
+                                    bool* changed) const {
+  // O_NOFOLLOW: a link planted at the name is never read through.
+  const int fd = AboveStandardStreams(
+      openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (fd < 0) return ReadOutcome::kCannotOpen;
+  return ReadOpenFile(fd, max_bytes, contents, expected, changed);
 }
 
 }  // namespace brevimo_files

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "files/file_step.h"
@@ -52,7 +54,8 @@ void SetErrno() {
 
 }  // namespace
 
-bool WritableFile::CreateNow(const std::string& path) {
+bool WritableFile::CreateNow(const Folder* folder, const std::string& name) {
+  const std::string path = folder != nullptr ? folder->Child(name) : name;
   // CREATE_NEW fails when the name exists, so no file is ever truncated.
   const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -66,7 +69,11 @@ bool WritableFile::CreateNow(const std::string& path) {
 
 // Windows files carry ACLs rather than an owner's permission bits; a new
 // file takes the ACL its directory passes on, and keeps it.
-bool WritableFile::TakeAttributesOf(const std::string& /*path*/) { return is_open(); }
+bool WritableFile::TakeAttributes(const EntryStatus& /*judged*/) { return is_open(); }
+
+bool WritableFile::SetNewFileMode() { return is_open(); }
+
+std::optional<EntryStatus> WritableFile::Identity() const { return std::nullopt; }
 
 bool WritableFile::SyncAttributes() { return is_open(); }
 
@@ -148,39 +155,6 @@ bool Move(const std::string& from, const std::string& to, DWORD flags) {
 
 }  // namespace
 
-bool MoveOver(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
-  return Move(from, to, MOVEFILE_REPLACE_EXISTING);
-}
-
-bool MoveBack(const std::string& from, const std::string& to) {
-  return Move(from, to, MOVEFILE_REPLACE_EXISTING);
-}
-
-// Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
-bool MoveToFreeName(const std::string& from, const std::string& to) {
-  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
-  return Move(from, to, 0);
-}
-
-bool AddName(const std::string& existing, const std::string& new_name) {
-  if (!StepAllowed(FileStep::kKeepOld)) return RefuseStep();
-  if (CreateHardLinkW(WidenUtf8(new_name).c_str(), WidenUtf8(existing).c_str(), nullptr)) {
-    return true;
-  }
-  SetErrno();
-  return false;
-}
-
-// The move was written through; there is no step to take.
-bool SyncDirectoryOf(const std::string& /*path*/) { return true; }
-
-bool RemoveFile(const std::string& path) {
-  if (DeleteFileW(WidenUtf8(path).c_str())) return true;
-  SetErrno();
-  return false;
-}
-
 ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string* contents) {
   // Every sharing mode: a reader never stands in the way of a writer that
   // replaces the file. FILE_FLAG_BACKUP_SEMANTICS would open directories; it
@@ -188,7 +162,14 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
   const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ReadOutcome::kCannotOpen;
+  if (file == INVALID_HANDLE_VALUE) {
+    SetErrno();
+    const DWORD attributes = GetFileAttributesW(WidenUtf8(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+    }
+    return ReadOutcome::kCannotOpen;
+  }
   ReadOutcome outcome = ReadOutcome::kRead;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     outcome = ReadOutcome::kNotRegular;
@@ -212,6 +193,110 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
   }
   CloseHandle(file);
   return outcome;
+}
+
+// ---------------------------------------------------------------------------
+// Folders: their paths, resolved by the system at each step. Windows has no
+// calls relative to a directory handle in its documented API.
+
+void Folder::Close() {
+  open_ = false;
+  locked_ = false;
+}
+
+bool Folder::OpenRoot() { return OpenPath("\\"); }
+
+bool Folder::OpenCurrent() {
+  if (!OpenPath(".")) return false;
+  return true;
+}
+
+bool Folder::OpenPath(const std::string& path) {
+  Close();
+  const DWORD attributes = GetFileAttributesW(WidenUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    SetErrno();
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    errno = ENOTDIR;
+    return false;
+  }
+  text_ = path;
+  open_ = true;
+  return true;
+}
+
+bool Folder::OpenChild(const std::string& name, Folder& child) const {
+  return child.OpenPath(Child(name));
+}
+
+// Windows has no sticky folders; who may replace what is its ACLs' affair.
+std::optional<FolderStatus> Folder::Status() const {
+  if (!is_open()) return std::nullopt;
+  return StatusOfFolder(text_);
+}
+
+std::optional<EntryStatus> Folder::StatusOf(const std::string& name) const {
+  return StatusOfEntry(Child(name));
+}
+
+std::optional<std::string> Folder::ReadLink(const std::string& name) const {
+  std::error_code error;
+  const std::filesystem::path link =
+      std::filesystem::read_symlink(std::filesystem::u8path(Child(name)), error);
+  if (error) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  return link.u8string();
+}
+
+bool Folder::MoveOver(const std::string& from, const std::string& to) const {
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
+  return Move(Child(from), Child(to), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool Folder::MoveBack(const std::string& from, const std::string& to) const {
+  if (!StepAllowed(FileStep::kPutBack)) return RefuseStep();
+  return Move(Child(from), Child(to), MOVEFILE_REPLACE_EXISTING);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+bool Folder::MoveToFreeName(const std::string& from, const std::string& to) const {
+  if (!StepAllowed(FileStep::kReplace)) return RefuseStep();
+  return Move(Child(from), Child(to), 0);
+}
+
+bool Folder::AddName(const std::string& existing, const std::string& new_name) const {
+  if (!StepAllowed(FileStep::kKeepOld)) return RefuseStep();
+  if (CreateHardLinkW(WidenUtf8(Child(new_name)).c_str(), WidenUtf8(Child(existing)).c_str(),
+                      nullptr)) {
+    return true;
+  }
+  SetErrno();
+  return false;
+}
+
+bool Folder::Remove(const std::string& name) const {
+  if (DeleteFileW(WidenUtf8(Child(name)).c_str())) return true;
+  SetErrno();
+  return false;
+}
+
+// Each move was written through; there is no step to take.
+bool Folder::Sync() const { return true; }
+
+// No lock: two writers at once on Windows are left to the system's own
+// sharing rules (see doc/security.md).
+LockOutcome Folder::Lock(int /*wait_milliseconds*/) { return LockOutcome::kUnsupported; }
+
+void Folder::Unlock() {}
+
+ReadOutcome Folder::ReadRegularFile(const std::string& name, std::size_t max_bytes,
+                                    std::string* contents, const EntryStatus* /*expected*/,
+                                    bool* /*changed*/) const {
+  return brevimo_files::ReadRegularFile(Child(name), max_bytes, contents);
 }
 
 }  // namespace brevimo_files

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/file_group.h"
@@ -26,7 +29,7 @@ namespace brevimo_files {
 void PrintTo(FileStep step, std::ostream* out) {
   static const char* const kNames[] = {"create",   "write",           "sync data", "set owner",
                                        "set mode", "sync attributes", "close",     "keep old",
-                                       "replace",  "sync directory"};
+                                       "replace",  "sync directory",  "put back"};
   *out << kNames[static_cast<int>(step)];
 }
 
@@ -130,17 +133,15 @@ GroupOptions ClientOptions() {
   return options;
 }
 
-// The steps of a group of two files, in order: both replaced, or the
-// second one new (nothing to keep for it).
+// The steps of a group of two files in one folder, in order: both
+// replaced, or the second one new (nothing to keep for it).
 std::vector<FileStep> TwoFileSteps(bool second_is_new = false) {
   std::vector<FileStep> steps = {FileStep::kCreate,   FileStep::kCreate,   FileStep::kWrite,
                                  FileStep::kWrite,    FileStep::kSyncData, FileStep::kClose,
                                  FileStep::kSyncData, FileStep::kClose,    FileStep::kKeepOld};
   if (!second_is_new) steps.push_back(FileStep::kKeepOld);
   steps.insert(steps.end(), {FileStep::kReplace, FileStep::kReplace});
-  if (kSyncsDirectory) {
-    steps.insert(steps.end(), {FileStep::kSyncDirectory, FileStep::kSyncDirectory});
-  }
+  if (kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);  // one folder, synced once
   return steps;
 }
 
@@ -212,9 +213,11 @@ TEST_F(FileLayerTest, AKillAtAnyStepLeavesOldOrNewAndPrivateLeftovers) {
     const char* label;
     GroupOptions options;
     std::vector<std::string> names;
+    bool existing;  // the names hold files before
   } kCases[] = {
-      {"the backup", ClientOptions(), {"backup.json"}},
-      {"a secret file and a PNG", ToolOptions(), {"s", "p.png"}},
+      {"the backup", ClientOptions(), {"backup.json"}, true},
+      {"a new backup", ClientOptions(), {"backup.json"}, false},
+      {"a secret file and a PNG", ToolOptions(), {"s", "p.png"}, true},
   };
   const std::regex leftover(R"(.*\.(tmp|old)-[0-9a-f]{16})");
   for (const auto& c : kCases) {
@@ -226,9 +229,9 @@ TEST_F(FileLayerTest, AKillAtAnyStepLeavesOldOrNewAndPrivateLeftovers) {
       std::vector<std::string> news;
       for (const std::string& name : c.names) {
         paths.push_back(Path(name));
-        olds.push_back("old " + name + "\n");
+        olds.push_back(c.existing ? "old " + name + "\n" : "");
         news.push_back("new " + name + "\n");
-        Write(name, olds.back());
+        if (c.existing) Write(name, olds.back());
       }
       const std::optional<int> status = brevimo_test::RunInChildProcess([&] {
         std::size_t at = 0;
@@ -331,7 +334,7 @@ TEST_F(FileLayerTest, NoFileLandsOnAClosedStandardStream) {
 }
 
 TEST_F(FileLayerTest, AnEndingSignalRemovesThePendingFilesFirst) {
-  for (const int signal_number : brevimo_test::EndingSignals()) {
+  for (const int signal_number : brevimo_test::EveryCatchableEndingSignal()) {
     SCOPED_TRACE(signal_number);
     Write("s", "old\n");
     const std::optional<int> ended_by = brevimo_test::ChildSignal([&] {
@@ -346,7 +349,9 @@ TEST_F(FileLayerTest, AnEndingSignalRemovesThePendingFilesFirst) {
     EXPECT_EQ(Names(), std::vector<std::string>{"s"}) << "no temporary file left";
     EXPECT_EQ(Read("s"), "old\n");
   }
-  if (brevimo_test::EndingSignals().empty()) GTEST_SKIP() << "no such signals on this platform";
+  if (brevimo_test::EveryCatchableEndingSignal().empty()) {
+    GTEST_SKIP() << "no such signals on this platform";
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -449,6 +454,363 @@ TEST_F(FileLayerTest, OnlyARegularFileIsReplaced) {
     EXPECT_FALSE(fs::is_regular_file(status)) << name << " left in place";
   }
   EXPECT_EQ(Names().size(), specials.size()) << "no temporary file left";
+}
+
+// ---------------------------------------------------------------------------
+// Signals, failed undos, other writers
+// ---------------------------------------------------------------------------
+
+// Names in the folder that are neither |names| nor the test's own.
+std::vector<std::string> Leftovers(const std::vector<std::string>& all,
+                                   const std::vector<std::string>& names) {
+  std::vector<std::string> left;
+  for (const std::string& name : all) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) left.push_back(name);
+  }
+  return left;
+}
+
+// A signal that comes between the two moves, or during the undo, waits for
+// the commit (or its undo) to end: the pair is whole, old or new, and the
+// program then ends by that signal.
+TEST_F(FileLayerTest, ASignalBetweenTheMovesOrDuringTheUndoWaitsForTheEnd) {
+  const struct {
+    const char* label;
+    bool fail_second_move;
+    FileStep signal_at;
+    const char* expected;  // what both files hold after
+  } kCases[] = {
+      {"between the moves", false, FileStep::kReplace, "new"},
+      {"during the undo", true, FileStep::kPutBack, "old"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Write("s", "old\n");
+    Write("p.png", "old\n");
+    const std::optional<int> ended_by = brevimo_test::ChildSignal([&] {
+      int replaces = 0;
+      SetFileStepHookForTesting([&](FileStep step) {
+        if (step == FileStep::kReplace) ++replaces;
+        const bool second_move = step == FileStep::kReplace && replaces == 2;
+        if (step == c.signal_at && (step != FileStep::kReplace || second_move)) {
+          brevimo_test::SendSignalToSelf(brevimo_test::kSignalTerminate);
+        }
+        return !(second_move && c.fail_second_move);
+      });
+      Problem problem;
+      WriteGroup(ToolOptions(), {Path("s"), Path("p.png")}, {"new\n", "new\n"}, &problem);
+      return 0;  // not reached: the signal ends it
+    });
+    if (!ended_by) GTEST_SKIP() << "no signals to send on this platform";
+    EXPECT_EQ(*ended_by, brevimo_test::kSignalTerminate);
+    EXPECT_EQ(Read("s"), std::string(c.expected) + "\n");
+    EXPECT_EQ(Read("p.png"), std::string(c.expected) + "\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p.png", "s"})) << "nothing left over";
+  }
+}
+
+// The second move fails, and so does the move back of the first: the old
+// secret stays whole under its kept name, which the message names, and the
+// next run succeeds.
+TEST_F(FileLayerTest, AnUndoThatFailsKeepsTheOldFileAndSaysWhere) {
+  Write("s", "old secret\n");
+  Write("p.png", "old png");
+  int replaces = 0;
+  SetFileStepHookForTesting([&](FileStep step) {
+    if (step == FileStep::kReplace) ++replaces;
+    return !(step == FileStep::kReplace && replaces == 2) && step != FileStep::kPutBack;
+  });
+  Problem problem;
+  EXPECT_EQ(
+      WriteGroup(ToolOptions(), {Path("s"), Path("p.png")}, {"new secret\n", "new png"}, &problem),
+      CommitOutcome::kFailed);
+  SetFileStepHookForTesting(nullptr);
+  EXPECT_EQ(Read("p.png"), "old png");
+  const std::vector<std::string> left = Leftovers(Names(), {"s", "p.png"});
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(s\.old-[0-9a-f]{16})"))) << left[0];
+  EXPECT_EQ(Read(left[0]), "old secret\n") << "the only copy of the old secret";
+  ASSERT_EQ(problem.kept.size(), 1U);
+  EXPECT_EQ(problem.kept[0].kept_as, Path(left[0]));
+  const std::string text = problem.Text();
+  EXPECT_NE(text.find(Path(left[0])), std::string::npos) << text;
+  EXPECT_NE(text.find("rename it to " + Path("s") + " to restore it"), std::string::npos) << text;
+
+  EXPECT_EQ(WriteGroup(ToolOptions(), {Path("s"), Path("p.png")}, {"next\n", "next"}, &problem),
+            CommitOutcome::kDone)
+      << problem.Text();
+  EXPECT_EQ(Read("s"), "next\n");
+  EXPECT_EQ(Read(left[0]), "old secret\n") << "left for its owner to restore or remove";
+}
+
+// A kept name that cannot be removed after a successful commit does not
+// undo it, and is reported.
+TEST_F(FileLayerTest, AKeptNameThatStaysAfterSuccessIsAWarning) {
+  Write("s", "old\n");
+  Write("p.png", "old\n");
+  int replaces = 0;
+  SetFileStepHookForTesting([&](FileStep step) {
+    if (step != FileStep::kReplace || ++replaces != 2) return true;
+    // Something that unlink cannot remove takes the kept name's place.
+    for (const std::string& name : Names()) {
+      if (name.find(".old-") == std::string::npos) continue;
+      fs::remove(Path(name));
+      fs::create_directories(Path(name) + "/inside");
+    }
+    return true;
+  });
+  FileGroup group(ToolOptions());
+  Problem problem;
+  ASSERT_TRUE(group.Add(Path("s"), problem) && group.Add(Path("p.png"), problem));
+  ASSERT_TRUE(group.Write(Path("s"), "new\n", problem) &&
+              group.Write(Path("p.png"), "new\n", problem));
+  EXPECT_EQ(group.Commit(problem), CommitOutcome::kDone) << problem.Text();
+  SetFileStepHookForTesting(nullptr);
+  EXPECT_EQ(Read("s"), "new\n");
+  ASSERT_EQ(group.Warnings().size(), 2U);
+  EXPECT_NE(group.Warnings()[0].find(".old-"), std::string::npos) << group.Warnings()[0];
+  EXPECT_NE(group.Warnings()[0].find("could not be removed"), std::string::npos);
+}
+
+// Four writers at once, each writing its own pair: after every round the
+// pair at the names belongs together and to a writer that succeeded; the
+// others failed with a message that says why, and nothing is left over.
+TEST_F(FileLayerTest, ConcurrentWritersLeaveAPairThatBelongsTogether) {
+  constexpr int kWriters = 4;
+  const int rounds = brevimo_test::StressRounds(25);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<brevimo_test::ForkedChild>> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+      const std::string tag = std::to_string(round) + "/" + std::to_string(writer);
+      writers.push_back(std::make_unique<brevimo_test::ForkedChild>([&, tag, writer] {
+        // A slow disk: each move takes a while, so that the writers overlap.
+        SetFileStepHookForTesting([](FileStep step) {
+          if (step == FileStep::kReplace) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return true;
+        });
+        Problem problem;
+        const CommitOutcome outcome =
+            WriteGroup(ToolOptions(), {Path("s"), Path("p.png")}, {tag, tag}, &problem);
+        brevimo_test::WriteFile(Path("why." + std::to_string(writer)),
+                                outcome == CommitOutcome::kDone ? "" : problem.Text());
+        return outcome == CommitOutcome::kDone ? 0 : 1;
+      }));
+      if (!writers.back()->ok()) GTEST_SKIP() << "no fork on this platform";
+    }
+    std::vector<int> statuses;
+    for (auto& writer : writers) statuses.push_back(writer->Wait());
+    const std::string secret = Read("s");
+    EXPECT_EQ(Read("p.png"), secret) << "a mixed pair";
+    const std::size_t slash = secret.find('/');
+    ASSERT_NE(slash, std::string::npos) << secret;
+    const int winner = std::stoi(secret.substr(slash + 1));
+    EXPECT_EQ(statuses[static_cast<std::size_t>(winner)], 0) << "its writer said it failed";
+    for (int writer = 0; writer < kWriters; ++writer) {
+      const std::string why = Read("why." + std::to_string(writer));
+      const std::size_t index = static_cast<std::size_t>(writer);
+      EXPECT_EQ(statuses[index] == 0, why.empty()) << why;
+      if (!why.empty()) {
+        EXPECT_TRUE(why.find("after it was checked") != std::string::npos ||
+                    why.find("another program is writing") != std::string::npos)
+            << why;
+      }
+      fs::remove(Path("why." + std::to_string(writer)));
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p.png", "s"}));
+  }
+}
+
+// A writer that holds the folder's lock keeps another out; the other fails
+// when its wait is over, and writes nothing.
+TEST_F(FileLayerTest, AWriterWaitsForTheLockThenGivesUp) {
+  Write("s", "old\n");
+  brevimo_test::ForkedChild holder([&] {
+    SetFileStepHookForTesting([&](FileStep step) {
+      if (step == FileStep::kReplace) {
+        brevimo_test::WriteFile(Path("holding"), "");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+      }
+      return true;
+    });
+    Problem problem;
+    return WriteGroup(ToolOptions(), {Path("s")}, {"holder's\n"}, &problem) == CommitOutcome::kDone
+               ? 0
+               : 1;
+  });
+  if (!holder.ok()) GTEST_SKIP() << "no fork on this platform";
+  while (!fs::exists(Path("holding"))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  GroupOptions options = ToolOptions();
+  options.lock_wait_milliseconds = 100;
+  Problem problem;
+  EXPECT_EQ(WriteGroup(options, {Path("other")}, {"other\n"}, &problem), CommitOutcome::kFailed);
+  EXPECT_NE(problem.Text().find("another program is writing in its folder"), std::string::npos)
+      << problem.Text();
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(Read("s"), "holder's\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"holding", "s"}));
+}
+
+// A write past the file size limit (ulimit -f) ends the program by SIGXFSZ:
+// the temporary file, which holds part of the secret, goes first.
+TEST_F(FileLayerTest, AFileSizeLimitLeavesNoTemporaryFile) {
+  const std::optional<int> ended_by = brevimo_test::ChildSignalWithFileSizeLimit(100, [&] {
+    FileGroup group(ToolOptions());
+    Problem problem;
+    if (!group.Add(Path("s"), problem)) return 1;
+    group.Write(Path("s"), std::string(4096, 'S'), problem);
+    return 2;
+  });
+  if (!ended_by) GTEST_SKIP() << "no file size limit on this platform";
+  EXPECT_NE(*ended_by, 0) << "ended by SIGXFSZ";
+  EXPECT_EQ(Names(), std::vector<std::string>{}) << "no temporary file left";
+}
+
+// Two paths that name one missing file through a bind mount are one name:
+// the folder's device and inode tell.
+TEST_F(FileLayerTest, ABindMountHidesNoSecondName) {
+  if (!brevimo_test::RunningAsRoot() || !brevimo_test::kHasSymbolicLinks) {
+    GTEST_SKIP() << "needs root (to mount) on a system with bind mounts";
+  }
+  fs::create_directory(Path("d"));
+  fs::create_directory(Path("e"));
+  if (brevimo_test::RunProcess({"mount", "--bind", Path("d"), Path("e")}).exit_status != 0) {
+    GTEST_SKIP() << "mount --bind is not permitted here";
+  }
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an existing file" : "a new name");
+    if (existing) Write("d/s", "old\n");
+    FileGroup group(ToolOptions());
+    Problem problem;
+    ASSERT_TRUE(group.Add(Path("d/s"), problem)) << problem.Text();
+    EXPECT_FALSE(group.Add(Path("e/s"), problem));
+    EXPECT_NE(problem.Text().find("names the same file as"), std::string::npos) << problem.Text();
+  }
+  brevimo_test::RunProcess({"umount", Path("e")});
+  EXPECT_EQ(Names(Path("d")), std::vector<std::string>{"s"});
+}
+
+// A name that another user plants after the check, faster than the
+// commit: missing when judged, so the commit leaves what appeared as it is
+// and lends the new file nothing of it; the temporary file stays its
+// owner's alone throughout.
+TEST_F(SharedFolderTest, ANamePlantedAfterTheCheckIsLeftAsItIs) {
+  Write("setuid", "a program\n");
+  ASSERT_TRUE(brevimo_test::SetMode(Path("setuid"), 04755));
+  const struct {
+    const char* label;
+    std::function<bool()> plant;
+  } kPlants[] = {
+      {"an empty file open to all",
+       [&] {
+         return brevimo_test::WriteFile(In("backup.json"), "") &&
+                brevimo_test::SetMode(In("backup.json"), 0666);
+       }},
+      {"a link to a set-user-ID program",
+       [&] {
+         std::error_code error;
+         fs::create_symlink(Path("setuid"), In("backup.json"), error);
+         return !error;
+       }},
+  };
+  for (const auto& plant : kPlants) {
+    for (const GroupOptions& options : {ClientOptions(), ToolOptions()}) {
+      SCOPED_TRACE(std::string(plant.label) + (options.keep_attributes ? ", client" : ", tool"));
+      std::error_code ignored;
+      fs::remove(In("backup.json"), ignored);
+      std::vector<unsigned int> temp_modes;
+      bool planted = false;
+      SetFileStepHookForTesting([&](FileStep step) {
+        for (const std::string& name : Names(shared_)) {
+          if (name.find(".tmp-") != std::string::npos) {
+            temp_modes.push_back(brevimo_test::ModeOf(In(name)).value_or(0));
+          }
+        }
+        if (step == FileStep::kSyncData && !planted) {
+          planted = true;
+          AsNobody(plant.plant);
+        }
+        return true;
+      });
+      Problem problem;
+      EXPECT_EQ(WriteGroup(options, {In("backup.json")}, {"root's backup\n"}, &problem),
+                CommitOutcome::kFailed);
+      SetFileStepHookForTesting(nullptr);
+      EXPECT_EQ(problem.error_number, EEXIST) << problem.Text();
+      EXPECT_EQ(brevimo_test::EntryOwnerOf(In("backup.json"))->uid, kNobody.uid) << "left as is";
+      EXPECT_NE(brevimo_test::ReadFile(In("backup.json")), "root's backup\n");
+      EXPECT_EQ(brevimo_test::ModeOf(Path("setuid")), 04755U);
+      EXPECT_EQ(Names(shared_), std::vector<std::string>{"backup.json"}) << "no temporary file";
+      for (const unsigned int mode : temp_modes) EXPECT_EQ(mode, 0600U) << std::oct << mode;
+    }
+  }
+}
+
+// Another user swaps a folder on the path for a link to a private folder,
+// once between the check and the commit, then in a loop: the files go to
+// the folder judged, or the link is refused; nothing ever lands in the
+// private folder, and nothing is left over.
+TEST_F(SharedFolderTest, AFolderSwappedOnThePathSendsNothingElsewhere) {
+  fs::create_directory(Path("victim"));
+  ASSERT_TRUE(brevimo_test::SetMode(Path("victim"), 0700));
+  AsNobody([&] {
+    std::error_code error;
+    fs::create_directory(In("enrol"), error);
+    fs::create_symlink(Path("victim"), In("swap"), error);
+    return !error && brevimo_test::SetMode(In("enrol"), 0777);
+  });
+  const std::string name = In("enrol/app.conf");
+
+  // Once, between the check and the commit.
+  bool swapped = false;
+  SetFileStepHookForTesting([&](FileStep step) {
+    if (step == FileStep::kSyncData && !swapped) {
+      swapped = true;
+      AsNobody([&] { return brevimo_test::ExchangeNames(In("enrol"), In("swap")); });
+    }
+    return true;
+  });
+  Problem problem;
+  const CommitOutcome outcome = WriteGroup(ToolOptions(), {name}, {"secret\n"}, &problem);
+  SetFileStepHookForTesting(nullptr);
+  if (!brevimo_test::ExchangeNames(In("enrol"), In("swap"))) {
+    GTEST_SKIP() << "no renameat2(RENAME_EXCHANGE) here";
+  }
+  EXPECT_EQ(outcome, CommitOutcome::kDone) << problem.Text();
+  EXPECT_EQ(Names(Path("victim")), std::vector<std::string>{});
+  EXPECT_EQ(brevimo_test::ReadFile(In("enrol/app.conf")), "secret\n") << "in the folder judged";
+  fs::remove(In("enrol/app.conf"));
+
+  // The link itself, at the check: another user's link in a shared folder.
+  ASSERT_TRUE(brevimo_test::ExchangeNames(In("enrol"), In("swap")));
+  EXPECT_EQ(WriteGroup(ToolOptions(), {name}, {"secret\n"}, &problem), CommitOutcome::kFailed);
+  EXPECT_EQ(problem.refusal, Refusal::kOthersLink) << problem.Text();
+  EXPECT_EQ(problem.path, In("enrol")) << "names the link on the path";
+  ASSERT_TRUE(brevimo_test::ExchangeNames(In("enrol"), In("swap")));
+
+  // In a loop, as fast as the system swaps.
+  brevimo_test::ForkedChild swapper(
+      [&] {
+        for (;;) brevimo_test::ExchangeNames(In("enrol"), In("swap"));
+        return 0;
+      },
+      kNobody);
+  ASSERT_TRUE(swapper.ok());
+  const int rounds = brevimo_test::StressRounds(150);
+  int written = 0;
+  for (int round = 0; round < rounds; ++round) {
+    if (WriteGroup(ToolOptions(), {name}, {"secret\n"}, &problem) == CommitOutcome::kDone) {
+      ++written;
+    }
+  }
+  swapper.Stop();
+  EXPECT_EQ(Names(Path("victim")), std::vector<std::string>{}) << "after " << written << " writes";
+  for (const char* folder : {"enrol", "swap"}) {
+    if (!fs::is_directory(fs::symlink_status(In(folder)))) continue;
+    for (const std::string& entry : Names(In(folder))) {
+      EXPECT_EQ(entry, "app.conf") << "left over in " << folder;
+    }
+  }
 }
 
 }  // namespace

@@ -943,6 +943,124 @@ inline StoppedRun RunStoppedAtTerminalPrompt(const std::vector<std::string>& arg
   return run;
 }
 
+// EveryCatchableEndingSignal lists every signal whose default action ends
+// a program and that a handler can catch: the user's, the timers and user
+// signals, a broken pipe, the resource limits (POSIX); none on Windows.
+inline std::vector<int> EveryCatchableEndingSignal() {
+#if defined(_WIN32)
+  return {};
+#else
+  return {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+          SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGXFSZ, SIGABRT};
+#endif
+}
+
+// SignalTerminate is SIGTERM where there is one to send (POSIX), else 0.
+#if defined(_WIN32)
+inline constexpr int kSignalTerminate = 0;
+#else
+inline constexpr int kSignalTerminate = SIGTERM;
+#endif
+
+// ChildSignalWithFileSizeLimit runs |body| in a forked child that may write
+// no more than |limit_bytes| to any file, with SIGXFSZ left to its default
+// (a write past the limit ends the program, unless a handler catches it),
+// and returns the signal that ended it, 0 when it exited, or nothing where
+// the platform cannot do this (Windows).
+inline std::optional<int> ChildSignalWithFileSizeLimit(std::size_t limit_bytes,
+                                                       const std::function<int()>& body) {
+#if defined(_WIN32)
+  (void)limit_bytes;
+  (void)body;
+  return std::nullopt;
+#else
+  return ChildSignal([&] {
+    rlimit limit{};
+    limit.rlim_cur = limit_bytes;
+    limit.rlim_max = limit_bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
+    return body();
+  });
+#endif
+}
+
+// ExchangeNames swaps the entries |a| and |b| in one step (Linux's
+// renameat2 with RENAME_EXCHANGE); false where the system cannot.
+inline bool ExchangeNames(const std::string& a, const std::string& b) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  (void)a;
+  (void)b;
+  return false;
+#endif
+}
+
+// ForkedChild is a child process, as |run_as| when set, running |body|
+// beside the test until it returns (Wait) or is stopped (Stop, SIGKILL);
+// not supported on Windows (ok() is false).
+class ForkedChild {
+ public:
+  explicit ForkedChild(const std::function<int()>& body,
+                       const std::optional<FileOwner>& run_as = std::nullopt) {
+#if !defined(_WIN32)
+    std::fflush(nullptr);
+    pid_ = static_cast<long>(fork());
+    if (pid_ == 0) {
+      if (run_as && !internal::BecomeAccount(*run_as)) _exit(125);
+      _exit(body());
+    }
+#else
+    (void)body;
+    (void)run_as;
+#endif
+  }
+  ~ForkedChild() { Stop(); }
+  ForkedChild(const ForkedChild&) = delete;
+  ForkedChild& operator=(const ForkedChild&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+
+  // Wait waits for the child to end: what |body| returned, or -1.
+  int Wait() {
+    int result = -1;
+#if !defined(_WIN32)
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0) {
+      if (errno != EINTR) break;
+    }
+    if (WIFEXITED(status)) result = WEXITSTATUS(status);
+    pid_ = -1;
+#endif
+    return result;
+  }
+
+  // Stop ends the child, if still running, and waits for it.
+  void Stop() {
+#if !defined(_WIN32)
+    if (pid_ <= 0) return;
+    kill(static_cast<pid_t>(pid_), SIGKILL);
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+#endif
+  }
+
+ private:
+  long pid_ = -1;
+};
+
+// StressRounds returns |rounds|, or the number in BREVIMO_STRESS_ROUNDS
+// when it is set: race tests run briefly in CI and as long as asked by hand.
+inline int StressRounds(int rounds) {
+  const std::optional<std::string> value = GetEnv("BREVIMO_STRESS_ROUNDS");
+  if (!value || value->empty()) return rounds;
+  const int asked = std::atoi(value->c_str());
+  return asked > 0 ? asked : rounds;
+}
+
 // HostToolsAvailable tells whether the test can start the host's own
 // programs (reference peers such as sha256sum): not from inside wine.
 inline bool HostToolsAvailable() {

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "cli/output.h"
+
 namespace brevimo_tool {
 namespace {
 
@@ -37,7 +39,10 @@ bool SecretFiles::Write(const std::string& path, std::string_view bytes, std::st
 
 bool SecretFiles::Keep(std::string& error) {
   brevimo_files::Problem problem;
-  switch (files_.Commit(problem)) {
+  const brevimo_files::CommitOutcome outcome = files_.Commit(problem);
+  // The files are in place; what is left over is said, and the run stands.
+  for (const std::string& warning : files_.Warnings()) ReportError("warning: " + warning);
+  switch (outcome) {
     case brevimo_files::CommitOutcome::kDone:
       return true;
     case brevimo_files::CommitOutcome::kNotDurable:

@@ -21,7 +21,7 @@ namespace brevimo_tool {
 // SecretFiles writes the secret files of one run: Reserve each path, Write
 // its bytes, then Keep them all once everything else has succeeded. Files
 // not kept when the object ends are removed, whichever way the run ended
-// (an error, an exception, SIGINT, SIGTERM, SIGHUP or SIGQUIT); so is the
+// (an error, an exception, or any signal a handler can catch); so is the
 // run's standard output made a failed write rather than a silent end when
 // its reader goes away.
 class SecretFiles {
@@ -44,8 +44,13 @@ class SecretFiles {
   // Write makes |bytes| the whole content of the reserved |path|.
   bool Write(const std::string& path, std::string_view bytes, std::string& error);
 
-  // Keep syncs every file and moves it into place. After Keep the files
-  // stay whatever happens; when it fails, every path holds what it held.
+  // Keep syncs every file and moves it into place, as one change that no
+  // other run of the tool or the client, and no signal, can split. After
+  // Keep the files stay whatever happens; when it fails, every path holds
+  // what it held, or |error| says where an earlier file is kept and how to
+  // put it back. A second name of an earlier file that could not be
+  // removed after success is reported as a warning on standard error, and
+  // Keep still succeeds.
   bool Keep(std::string& error);
 
  private:

@@ -60,6 +60,10 @@ const char* RefusalReason(brevimo_files::Refusal refusal) {
 
 // ReportBackupWrite reports how writing the backup at |path| ended, and
 // turns it into the export's outcome.
+// ReasonLine is the line after a backup error that gives the system's
+// reason.
+std::string ReasonLine(const std::string& reason) { return "[ERROR] Sebab: " + reason + "\n"; }
+
 BackupWriteOutcome ReportBackupWrite(const std::string& path, const StoreWrite& written) {
   switch (written.failure) {
     case StoreFailure::kNone:
@@ -69,21 +73,59 @@ BackupWriteOutcome ReportBackupWrite(const std::string& path, const StoreWrite& 
     case StoreFailure::kNotDurable:
       std::cerr << "[ERROR] Backup baru sudah tersimpan, tetapi foldernya tidak dapat "
                    "disinkronkan ke disk: "
-                << path << "\n";
+                << path << "\n"
+                << ReasonLine(written.reason);
       return BackupWriteOutcome::kWrittenNotDurable;
     case StoreFailure::kRefused:
       std::cerr << "[ERROR] Backup ditolak: " << RefusalReason(written.refusal) << ": " << path
                 << "\n";
       break;
     case StoreFailure::kCannotOpen:
-      std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n";
+      std::cerr << "[ERROR] Gagal membuka file backup tujuan: " << path << "\n"
+                << ReasonLine(written.reason);
       break;
     case StoreFailure::kCannotWrite:
     case StoreFailure::kNotABackup:
-      std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n";
+    case StoreFailure::kNothingWritten:
+    case StoreFailure::kReplaced:
+      std::cerr << "[ERROR] Gagal menulis file backup: " << path << "\n"
+                << ReasonLine(written.reason);
       break;
   }
   return BackupWriteOutcome::kNotWritten;
+}
+
+// ReportBackupRead reports how reading the backup at |path| back ended;
+// true when |read| holds a dump to load.
+bool ReportBackupRead(const std::string& path, const StoreRead& read) {
+  switch (read.failure) {
+    case StoreFailure::kNone:
+      std::cout << "[RESTORE SUCCESS] Backup Disaster Recovery lokal berhasil dibaca dari: " << path
+                << "\n[INFO] Data teks & angka presensi, pengajuan, dan insiden siap digunakan "
+                   "dalam mode Offline Server Down!\n";
+      return true;
+    case StoreFailure::kCannotOpen:
+      std::cerr << "[ERROR] Gagal membuka file backup Disaster Recovery: " << path << "\n"
+                << ReasonLine(read.reason);
+      return false;
+    case StoreFailure::kNothingWritten:
+      std::cerr << "[ERROR] Tidak ada backup Disaster Recovery dari proses ini untuk dibaca "
+                   "kembali.\n";
+      return false;
+    case StoreFailure::kReplaced:
+      // Something else is at the name now: it is not this run's backup.
+      std::cerr << "[ERROR] File backup Disaster Recovery sudah diganti sejak ditulis, tidak "
+                   "dibaca: "
+                << path << "\n";
+      return false;
+    case StoreFailure::kRefused:
+    case StoreFailure::kCannotWrite:
+    case StoreFailure::kNotDurable:
+    case StoreFailure::kNotABackup:
+      break;
+  }
+  std::cerr << "[ERROR] File backup Disaster Recovery tidak valid: " << path << "\n";
+  return false;
 }
 
 }  // namespace
@@ -282,18 +324,15 @@ BackupWriteOutcome ExecutiveDesktopApp::ExportDisasterBackup(const std::string& 
 
 bool ExecutiveDesktopApp::LoadDisasterBackupFromFile(const std::string& path) {
   StoreRead read = impl_->backup_store.ReadBack(path);
-  if (read.failure == StoreFailure::kCannotOpen) {
-    std::cerr << "[ERROR] Gagal membuka file backup Disaster Recovery: " << path << "\n";
-    return false;
-  }
-  if (read.failure != StoreFailure::kNone) {
-    std::cerr << "[ERROR] File backup Disaster Recovery tidak valid: " << path << "\n";
-    return false;
-  }
+  if (!ReportBackupRead(path, read)) return false;
   impl_->backup_dump = std::move(read.dump);
-  std::cout << "[RESTORE SUCCESS] Backup Disaster Recovery lokal berhasil dibaca dari: " << path
-            << "\n[INFO] Data teks & angka presensi, pengajuan, dan insiden siap digunakan dalam "
-               "mode Offline Server Down!\n";
+  return true;
+}
+
+bool ExecutiveDesktopApp::LoadCommittedDisasterBackup() {
+  StoreRead read = impl_->backup_store.ReadBackWritten();
+  if (!ReportBackupRead(impl_->backup_store.WrittenPath(), read)) return false;
+  impl_->backup_dump = std::move(read.dump);
   return true;
 }
 

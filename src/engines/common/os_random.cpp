@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include "brevimo/crypto.h"
+
 namespace brevimo {
 namespace internal {
 
@@ -60,4 +62,13 @@ bool FillWithOsRandom(std::uint8_t* out, std::size_t length) {
 }
 
 }  // namespace internal
+
+namespace crypto {
+
+bool fill_random(std::uint8_t* out, std::size_t length) {
+  if (length == 0) return true;
+  return out != nullptr && brevimo::internal::FillWithOsRandom(out, length);
+}
+
+}  // namespace crypto
 }  // namespace brevimo

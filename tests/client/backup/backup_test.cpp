@@ -259,7 +259,8 @@ TEST_F(BackupTest, ExportIntoAMissingDirectoryCannotOpenTheFile) {
   CapturedOutput captured;
   EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
   EXPECT_EQ(captured.Out(), "");
-  EXPECT_EQ(captured.Err(), "[ERROR] Gagal membuka file backup tujuan: " + path + "\n");
+  EXPECT_EQ(captured.Err(), "[ERROR] Gagal membuka file backup tujuan: " + path +
+                                "\n[ERROR] Sebab: No such file or directory\n");
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -291,7 +292,10 @@ TEST_F(BackupTest, ExportOnAFullDiskKeepsTheEarlierBackup) {
     CapturedOutput captured;
     if (app.ExportLocalDisasterBackup(path)) return 1;
     if (!captured.Out().empty()) return 2;
-    return captured.Err() == "[ERROR] Gagal menulis file backup: " + path + "\n" ? 0 : 3;
+    return captured.Err() == "[ERROR] Gagal menulis file backup: " + path +
+                                 "\n[ERROR] Sebab: File too large\n"
+               ? 0
+               : 3;
   });
   if (!status) GTEST_SKIP() << "no file size limit on this platform; the seam tests cover it";
   EXPECT_EQ(*status, 0) << "1: reported success, 2: wrote to stdout, 3: wrong error";
@@ -307,7 +311,7 @@ namespace brevimo_files {
 void PrintTo(FileStep step, std::ostream* out) {
   static const char* const kNames[] = {"create",   "write",           "sync data", "set owner",
                                        "set mode", "sync attributes", "close",     "keep old",
-                                       "replace",  "sync directory"};
+                                       "replace",  "sync directory",  "put back"};
   *out << kNames[static_cast<int>(step)];
 }
 }  // namespace brevimo_files
@@ -316,14 +320,21 @@ namespace Veltaro {
 
 namespace {
 
-// The steps a durable replacement takes, in order.
-std::vector<brevimo_files::FileStep> DurableSteps() {
+// The steps a durable replacement takes, in order. A new backup takes the
+// mode of a new file only once it is at its name.
+std::vector<brevimo_files::FileStep> DurableSteps(bool replacing = true) {
   using brevimo_files::FileStep;
   std::vector<FileStep> steps = {FileStep::kCreate, FileStep::kWrite, FileStep::kSyncData};
-  if (brevimo_files::kKeepsOwnerAndMode) {
-    steps.insert(steps.end(), {FileStep::kSetOwner, FileStep::kSetMode, FileStep::kSyncAttributes});
+  if (!replacing && brevimo_files::kKeepsOwnerAndMode) {
+    steps.insert(steps.end(), {FileStep::kReplace, FileStep::kSetMode, FileStep::kSyncAttributes,
+                               FileStep::kClose});
+  } else {
+    if (brevimo_files::kKeepsOwnerAndMode) {
+      steps.insert(steps.end(),
+                   {FileStep::kSetOwner, FileStep::kSetMode, FileStep::kSyncAttributes});
+    }
+    steps.insert(steps.end(), {FileStep::kClose, FileStep::kReplace});
   }
-  steps.insert(steps.end(), {FileStep::kClose, FileStep::kReplace});
   if (brevimo_files::kSyncsDirectory) steps.push_back(FileStep::kSyncDirectory);
   return steps;
 }
@@ -336,7 +347,10 @@ TEST_F(BackupTest, ExportSyncsTheDataBeforeTheMoveAndTheDirectoryAfter) {
   });
   CapturedOutput quiet;
   ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
-  EXPECT_EQ(seen, DurableSteps());
+  EXPECT_EQ(seen, DurableSteps(false)) << "a new backup";
+  seen.clear();
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(Path("backup.json")));
+  EXPECT_EQ(seen, DurableSteps(true)) << "replacing it";
 }
 
 TEST_F(BackupTest, ExportThatFailsAtAnyStepIsAFailure) {
@@ -362,7 +376,7 @@ TEST_F(BackupTest, ExportThatFailsAtAnyStepIsAFailure) {
                                                   : BackupWriteOutcome::kWrittenNotDurable);
     brevimo_files::SetFileStepHookForTesting(nullptr);
     EXPECT_EQ(captured.Out(), "");
-    EXPECT_EQ(captured.Err(), message + path + "\n");
+    EXPECT_EQ(captured.Err(), message + path + "\n[ERROR] Sebab: Input/output error\n");
     EXPECT_EQ(ReadFile(path) == earlier, earlier_kept);
     EXPECT_EQ(Entries(), std::vector<std::string>{"backup.json"}) << "no temporary file left";
   }
@@ -495,8 +509,8 @@ TEST_F(BackupTest, ExportThroughASymbolicLinkReplacesTheFileItNames) {
   fs::create_symlink("loop_a.json", Path("loop_b.json"), error);
   captured.Clear();
   EXPECT_FALSE(app.ExportLocalDisasterBackup(Path("loop_a.json")));
-  EXPECT_EQ(captured.Err(),
-            "[ERROR] Gagal membuka file backup tujuan: " + Path("loop_a.json") + "\n");
+  EXPECT_EQ(captured.Err(), "[ERROR] Gagal membuka file backup tujuan: " + Path("loop_a.json") +
+                                "\n[ERROR] Sebab: Too many levels of symbolic links\n");
 }
 
 // In a folder like /tmp another user may plant any name. A link there is
@@ -649,13 +663,18 @@ TEST_F(BackupTest, LoadOfAPathThatCannotBeReadFailsAndKeepsTheDump) {
   const LocalBackupDump before = app.LoadedBackupDump();
   ASSERT_TRUE(fs::create_directory(Path("folder")));
 
-  for (const std::string& path : {Path("missing.json"), Path("folder")}) {
+  const struct {
+    std::string path;
+    const char* reason;
+  } kCases[] = {{Path("missing.json"), "No such file or directory"},
+                {Path("folder"), "Is a directory"}};
+  for (const auto& [path, reason] : kCases) {
     SCOPED_TRACE(path);
     CapturedOutput captured;
     EXPECT_FALSE(app.LoadDisasterBackupFromFile(path));
     EXPECT_EQ(captured.Out(), "");
-    EXPECT_EQ(captured.Err(),
-              "[ERROR] Gagal membuka file backup Disaster Recovery: " + path + "\n");
+    EXPECT_EQ(captured.Err(), "[ERROR] Gagal membuka file backup Disaster Recovery: " + path +
+                                  "\n[ERROR] Sebab: " + reason + "\n");
     ExpectSameDump(app.LoadedBackupDump(), before);
   }
 }
@@ -693,6 +712,90 @@ TEST_F(BackupTest, LoadTakesEverythingFromTheFileAndNeedsNoLogin) {
     EXPECT_TRUE(dump.is_loaded);
   }
   EXPECT_TRUE(offline.GetCompanyAttendanceRecap().empty());  // the lists stay apart
+}
+
+// ---------------------------------------------------------------------------
+// Reading back this run's backup
+// ---------------------------------------------------------------------------
+
+// The restore stage reads the file the export committed, and nothing else:
+// none when there was no export or it failed; a file that took the name
+// since is not this run's backup; a file the export wrote but that no
+// longer reads as a backup fails the read-back.
+TEST_F(BackupTest, TheReadBackReadsOnlyTheFileThisRunCommitted) {
+  const std::string path = Path("backup.json");
+  const std::string none =
+      "[ERROR] Tidak ada backup Disaster Recovery dari proses ini untuk dibaca kembali.\n";
+  CapturedOutput captured;
+  EXPECT_FALSE(app.LoadCommittedDisasterBackup()) << "no export yet";
+  EXPECT_EQ(captured.Err(), none);
+  EXPECT_FALSE(app.LoadedBackupDump().is_loaded);
+
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
+  captured.Clear();
+  ASSERT_TRUE(app.LoadCommittedDisasterBackup()) << captured.Err();
+  EXPECT_NE(captured.Out().find("[RESTORE SUCCESS]"), std::string::npos);
+  EXPECT_EQ(app.LoadedBackupDump().company_id, kCompany);
+
+  // Another file moved to the name since: not this run's (where files
+  // have an identity to tell them apart).
+  if (brevimo_files::kHoldsFolders) {
+    WriteFile(Path("other.json"), ValidBackupText());
+    fs::rename(Path("other.json"), path);
+    captured.Clear();
+    EXPECT_FALSE(app.LoadCommittedDisasterBackup());
+    EXPECT_EQ(captured.Err(),
+              "[ERROR] File backup Disaster Recovery sudah diganti sejak ditulis, tidak dibaca: " +
+                  path + "\n");
+  }
+
+  // A failed export leaves nothing to read back, whatever is at the name.
+  fs::remove(path);
+  ASSERT_TRUE(fs::create_directory(path));
+  EXPECT_FALSE(app.ExportLocalDisasterBackup(path));
+  captured.Clear();
+  EXPECT_FALSE(app.LoadCommittedDisasterBackup());
+  EXPECT_EQ(captured.Err(), none);
+  fs::remove(path);
+
+  // The very file, spoilt in place after the export: a failed read-back.
+  ASSERT_TRUE(app.ExportLocalDisasterBackup(path));
+  {
+    std::ofstream spoil(path, std::ios::binary | std::ios::in | std::ios::out);
+    spoil << "not json";
+  }
+  captured.Clear();
+  EXPECT_FALSE(app.LoadCommittedDisasterBackup());
+  EXPECT_EQ(captured.Err(), "[ERROR] File backup Disaster Recovery tidak valid: " + path + "\n");
+}
+
+// In a folder like /tmp another user plants a backup of their own at the
+// name: the export refuses it, and the restore stage never loads it.
+TEST_F(BackupTest, APlantedBackupIsNeverReadBack) {
+  if (!brevimo_files::kKeepsOwnerAndMode || !brevimo_test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root (to act as another user) on a system with file owners";
+  }
+  const std::string shared = Path("shared");
+  ASSERT_TRUE(fs::create_directory(shared));
+  ASSERT_TRUE(brevimo_test::SetMode(dir_, 0755));
+  ASSERT_TRUE(brevimo_test::SetMode(shared, 01777));
+  const std::string path = (fs::path(shared) / "backup.json").string();
+  const std::string planted =
+      R"({"meta":{"backup_id":"x","company_id":"PT_PLANTED","exported_at":"now"},)"
+      R"("summary":{"attendances_count":999,"submissions_count":999,"lapor_pak_count":999}})";
+  ASSERT_EQ(
+      brevimo_test::RunAsAccount(brevimo_test::kNobody,
+                                 [&] { return brevimo_test::WriteFile(path, planted) ? 0 : 1; }),
+      0);
+  ASSERT_TRUE(Load(path)) << "the planted file reads as a backup";
+  ExecutiveDesktopApp fresh{"http://localhost:3000", ServerFor(kCompany)};
+  CapturedOutput captured;
+  ASSERT_TRUE(fresh.Login(kCompany, "dir", kPassword, UserRole::DIREKTUR));
+  ASSERT_TRUE(fresh.SyncDataWithServer());
+  EXPECT_EQ(fresh.ExportDisasterBackup(path), BackupWriteOutcome::kNotWritten);
+  EXPECT_FALSE(fresh.LoadCommittedDisasterBackup());
+  EXPECT_FALSE(fresh.LoadedBackupDump().is_loaded) << "the planted backup was loaded";
+  EXPECT_EQ(brevimo_test::ReadFile(path), planted);
 }
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,12 @@ class ExecutiveDesktopApp {
   BackupWriteOutcome ExportDisasterBackup(const std::string& path);
   bool ExportLocalDisasterBackup(const std::string& path);
   bool LoadDisasterBackupFromFile(const std::string& path);
+  // LoadCommittedDisasterBackup reads back the backup that the last export
+  // of this object wrote: that very file, through the folder it was
+  // written in, while its name still holds it. False, with an error line,
+  // when there is none (no export, or a failed or refused one) or it
+  // cannot be read; nothing else at the name is ever loaded.
+  bool LoadCommittedDisasterBackup();
   void RenderDisasterRecoveryStatus() const;
   const LocalBackupDump& LoadedBackupDump() const;
 

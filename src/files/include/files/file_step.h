@@ -7,7 +7,10 @@
 
 namespace brevimo_files {
 
-// The steps of a durable replacement, in the order it takes them.
+// The steps of a durable replacement, in the order it takes them. A new
+// name with its owner's mode set (keep_attributes) takes kSetMode,
+// kSyncAttributes and kClose after kReplace instead: until it is at its
+// name the file stays its owner's alone.
 enum class FileStep {
   kCreate,          // the new file, created exclusively, for its owner alone
   kWrite,           // the data
@@ -20,6 +23,7 @@ enum class FileStep {
                     // that a group of files can put it back
   kReplace,         // the new file over the old one, in one step
   kSyncDirectory,   // the directory entry, to the disk (POSIX only)
+  kPutBack,         // after a failed step: a kept file back at its name
 };
 
 // FileStepHook sees every step just before it runs. Returning false makes the

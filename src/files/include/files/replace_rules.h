@@ -9,7 +9,8 @@
 //  - a file is replaced only when it belongs to the runner or to the
 //    folder's owner.
 // Everywhere, only a regular file (or nothing) is replaced: a device, FIFO,
-// socket or folder at the name is refused and left in place.
+// socket or folder at the name is refused and left in place. The same rule
+// for links holds for every folder on the way to the name.
 #ifndef BREVIMO_FILES_REPLACE_RULES_H_
 #define BREVIMO_FILES_REPLACE_RULES_H_
 
@@ -37,17 +38,24 @@ const char* RefusalText(Refusal refusal);
 
 // Target is the outcome of ResolveTarget.
 struct Target {
-  std::string path;                  // the name to replace, when allowed
+  std::string path;                  // the name to replace, when allowed, as text
   Refusal refusal = Refusal::kNone;  // why not, by the rules
   int error_number = 0;              // why not, by the system (errno)
-  EntryStatus entry;                 // what |path| holds now
+  EntryStatus entry;                 // what |path| held when judged
+  Folder folder;                     // the folder of |path|, held open
+  std::string name;                  // the last component of |path|, in |folder|
   bool ok() const { return refusal == Refusal::kNone && error_number == 0; }
 };
 
-// ResolveTarget finds what writing |path| will replace. With
-// |follow_links|, each symbolic link the rules allow is followed to the
+// ResolveTarget finds what writing |path| will replace, and opens its
+// folder. The folder is reached one component at a time, each opened
+// relative to the one before and never through a symbolic link; a link on
+// the way is followed by its text only where the rules allow it (judged as
+// a link in the folder that holds it, as JudgeEntry says), so another
+// user's link in a shared folder leads nowhere. With |follow_links|, each
+// link at the name that the rules allow is followed the same way to the
 // name it holds (which need not exist yet); without, a link is itself the
-// entry replaced. Every name on the way is judged.
+// entry replaced. More than 40 links in all is a loop (ELOOP).
 Target ResolveTarget(const std::string& path, bool follow_links);
 
 }  // namespace brevimo_files
