@@ -105,12 +105,12 @@ TEST_F(EnrolmentFilesTest, ConcurrentForcedRunsLeaveAPairThatBelongsTogether) {
         EXPECT_NE(err.find("brevimo: "), std::string::npos) << "a failure says why";
       }
     }
-    const std::string secret = Read("s");
-    ASSERT_FALSE(secret.empty());
-    EXPECT_NE(winners.find("secret=" + secret.substr(0, secret.size() - 1)), std::string::npos)
-        << "the secret at the name is a successful run's";
-    const ProcessResult drawn = Run({"otp", "show", "--secret-file", "s", "--issuer", "PT Brevimo",
-                                     "--account", "dir@brevimo.co.id", "--png", "-"});
+    // The file is the enrolment record: the URI the winning run printed.
+    const std::string record = Read("s");
+    ASSERT_FALSE(record.empty());
+    EXPECT_NE(winners.find("uri: " + record), std::string::npos)
+        << "the record at the name is a successful run's";
+    const ProcessResult drawn = Run({"otp", "show", "--secret-file", "s", "--png", "-"});
     EXPECT_EQ(drawn.out, Read("p.png")) << "the PNG is the secret's own";
     EXPECT_EQ(Names(), (std::vector<std::string>{"p.png", "s"}));
   }
