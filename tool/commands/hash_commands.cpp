@@ -191,7 +191,7 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
 // for any number.
 ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm,
                         const DigestLineFormat& format, std::size_t jobs) {
-  OrderedDigests digests(algorithm, jobs);
+  OrderedDigests digests(algorithm, jobs, files.size());
   ExitStatus status = ExitStatus::kSuccess;
   bool read_standard_input = false;
   std::size_t reported = 0;
