@@ -49,6 +49,12 @@ std::unique_ptr<brevimo::crypto::Sha256MultiBuffer> DigestAlgorithm::NewMultiBuf
   return std::make_unique<brevimo::crypto::Sha256MultiBuffer>(key_->data(), key_->size());
 }
 
+bool MemoryToSpare(std::size_t bytes) {
+  // Allocated and freed untouched: address space only, no page of memory.
+  const std::unique_ptr<std::uint8_t[]> probe(new (std::nothrow) std::uint8_t[bytes]);
+  return probe != nullptr;
+}
+
 std::uint8_t* DigestBuffer::For(InputKind kind, std::uint64_t size, std::size_t& capacity) {
   constexpr std::size_t kPage = 4096;
   std::size_t wanted = kDigestBufferBytes;

@@ -70,6 +70,19 @@ struct FileDigest {
 // small file costs no more memory than it needs.
 inline constexpr std::size_t kDigestBufferBytes = std::size_t{1} << 20;
 
+// kHeadroomBytes is the memory kept free by what only makes a run faster
+// (the window of results of many jobs, a worker, a read-ahead thread): what
+// one job needs (a file's buffer, a list's, a line of it) must never be
+// left without memory by them.
+inline constexpr std::size_t kHeadroomBytes = std::size_t{4} << 20;
+
+// kThreadStackBytes is the address space a thread's stack takes (glibc
+// reserves the limit on the stack, 8 MiB by default).
+inline constexpr std::size_t kThreadStackBytes = std::size_t{8} << 20;
+
+// MemoryToSpare tells whether |bytes| more could be allocated now.
+bool MemoryToSpare(std::size_t bytes);
+
 // DigestBuffer is a caller's scratch buffer for the files it hashes: one
 // allocation, made as first needed and kept (it grows for a larger file),
 // left uninitialised so that only the pages a file fills are touched.

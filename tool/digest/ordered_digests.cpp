@@ -41,6 +41,10 @@ constexpr std::uint64_t kWakeBatch = 128;
 constexpr std::uint64_t kWorkerStartFiles = 16;
 constexpr std::uint64_t kWorkerStartBytes = std::uint64_t{1} << 20;
 
+// An idle worker is woken once this many files wait (or kWorkerStartBytes),
+// or when the calling thread is about to wait.
+constexpr std::uint64_t kWorkerWakeFiles = 32;
+
 }  // namespace
 
 // A worker: its hasher and buffers, and its lists of files, all allocated
@@ -61,16 +65,18 @@ OrderedDigests::OrderedDigests(const DigestAlgorithm& algorithm, std::size_t job
     : algorithm_(algorithm), jobs_(std::max<std::size_t>(jobs, 1)) {
   std::size_t size = jobs_ == 1 ? 1 : std::min(jobs_ * kWindowPerJob, kMaxWindow);
   if (expected > 0) size = std::min(size, expected);
-  // A smaller window where memory is short: results wait more often.
+  // A smaller window where memory is short (results wait more often), and
+  // one that leaves what one job would need.
   for (;; size /= 2) {
     try {
       window_ = std::vector<Slot>(size);
       queue_.assign(size, 0);
-      break;
+      if (size == 1 || MemoryToSpare(kHeadroomBytes)) break;
     } catch (const std::bad_alloc&) {
-      window_ = std::vector<Slot>();
       if (size == 1) throw;  // one job would fail too
     }
+    window_ = std::vector<Slot>();
+    queue_ = std::vector<std::uint64_t>();
   }
   // Half the process's descriptors at most, the rest left to the run's
   // own (a list) and to whatever else it holds.
@@ -189,10 +195,21 @@ void OrderedDigests::ForWorkers(std::uint64_t sequence, std::uint64_t size) {
       StartWorker();
     }
   }
-  if (idle_workers_.load() > 0) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    work_.notify_one();
+  // An idle worker is woken for a batch of files, not for each: a wake-up
+  // costs about what a small file does.
+  if (idle_workers_.load() > 0 &&
+      (pushed + 1 - claimed_count_.load(std::memory_order_relaxed) >= kWorkerWakeFiles ||
+       bytes_pushed_.load(std::memory_order_relaxed) -
+               bytes_claimed_.load(std::memory_order_relaxed) >=
+           kWorkerStartBytes)) {
+    WakeWorkers();
   }
+}
+
+void OrderedDigests::WakeWorkers() {
+  if (idle_workers_.load() == 0 || pushed_.load() == claimed_count_.load()) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  work_.notify_all();
 }
 
 FileDigest OrderedDigests::Take() {
@@ -212,6 +229,7 @@ FileDigest OrderedDigests::Take() {
     case Owner::kCaller: {
       // Its reads may wait for whoever feeds it, who may wait for the
       // output so far.
+      WakeWorkers();
       FlushOutput();
       const bool counted = slot.input.owned;
       result = DigestHere(slot.input);
@@ -223,6 +241,11 @@ FileDigest OrderedDigests::Take() {
       break;
     }
     case Owner::kWorkers: {
+      if (slot.done.load(std::memory_order_acquire)) {
+        result = slot.result;  // the common case: no lock
+        break;
+      }
+      WakeWorkers();  // whatever waits for them, before this thread waits
       std::unique_lock<std::mutex> lock(mutex_);
       if (claimed_ < pushed_.load(std::memory_order_relaxed) &&
           queue_[claimed_ % queue_.size()] == taken_) {
@@ -282,6 +305,10 @@ bool OrderedDigests::StartWorker() {
   try {
     workers_.reserve(jobs_);  // no reallocation once a thread runs
     auto worker = std::make_unique<Worker>(algorithm_);
+    if (!MemoryToSpare(kThreadStackBytes + kHeadroomBytes)) {
+      cannot_start_ = true;
+      return false;
+    }
     Worker& started = *worker;
     started.thread = std::thread([this, &started] { Work(started); });
     workers_.push_back(std::move(worker));

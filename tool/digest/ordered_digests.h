@@ -117,6 +117,8 @@ class OrderedDigests {
   bool ExamineOne();
   // ForWorkers queues the slot |sequence|, a regular file, for the workers.
   void ForWorkers(std::uint64_t sequence, std::uint64_t size);
+  // WakeWorkers wakes the idle workers when files wait for them.
+  void WakeWorkers();
   // Awaited tells whether what the waiting caller waits for is done.
   bool Awaited() const;
   // StartWorker starts one more worker; false when none can be started.

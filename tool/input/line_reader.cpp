@@ -1,6 +1,7 @@
 // Reading checksum lists line by line.
 #include "input/line_reader.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -11,15 +12,25 @@
 namespace brevimo_tool {
 namespace {
 
-// Lists are read in pieces of this size; a line may be longer.
+// Lists are read in pieces of this size (or, short of memory, down to the
+// smallest); a line may be longer.
 constexpr std::size_t kLineBufferBytes = std::size_t{64} << 10;
+constexpr std::size_t kSmallestBufferBytes = 512;
 
 }  // namespace
 
 bool LineReader::Open(const std::string& name, int& error_number) {
+  // Where memory is short, a smaller buffer reads the list all the same.
+  for (std::size_t size = kLineBufferBytes; !buffer_ && size >= kSmallestBufferBytes; size /= 2) {
+    buffer_.reset(new (std::nothrow) char[size]);
+    if (buffer_) buffer_size_ = size;
+  }
+  if (!buffer_) {
+    error_number = ENOMEM;
+    return false;
+  }
   OpenedInput input = StandardInput();
   if (name != "-" && !OpenInput(name, input, error_number)) return false;
-  buffer_.reset(new char[kLineBufferBytes]);
   input_ = input;
   return true;
 }
@@ -27,7 +38,7 @@ bool LineReader::Open(const std::string& name, int& error_number) {
 bool LineReader::Fill() {
   if (at_end_ || failed_) return false;
   int error_number = 0;
-  const long count = ReadInput(input_, buffer_.get(), kLineBufferBytes, error_number);
+  const long count = ReadInput(input_, buffer_.get(), buffer_size_, error_number);
   begin_ = 0;
   end_ = count > 0 ? static_cast<std::size_t>(count) : 0;
   if (count <= 0) {

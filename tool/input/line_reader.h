@@ -27,7 +27,8 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // Open opens |name| ("-": standard input) for reading, with OpenInput.
-  // False, with |error_number| set, when it cannot be opened.
+  // False, with |error_number| set, when it cannot be opened (ENOMEM when
+  // not even a small buffer can be had).
   bool Open(const std::string& name, int& error_number);
 
   // stream tells whether its reads may wait for a writer (standard input,
@@ -54,6 +55,7 @@ class LineReader {
 
   OpenedInput input_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::size_t begin_ = 0;  // the unread bytes of buffer_ are [begin_, end_)
   std::size_t end_ = 0;
   bool at_end_ = false;

@@ -156,6 +156,24 @@ TEST_F(DigestJobsTest, ChecksWhatOneThreadChecks) {
   Compare({"sha256"}, cases);
 }
 
+TEST_F(DigestJobsTest, AnOverLongListLineIsImproperlyFormatted) {
+  // Longer than any name of a file that could be opened: not a line of the
+  // format, whatever memory there is, and the lines after it are read.
+  const std::string good = Sha256Hex(Read("s1")) + "  s1\n";
+  Write("LONG.sums", good + Sha256Hex("") + "  " + std::string((1u << 20) + 1, 'n') + "\n" + good);
+  const ProcessResult warned = Run({"sha256", "-j1", "-c", "--warn", "LONG.sums"});
+  EXPECT_EQ(warned.out, "s1: OK\ns1: OK\n");
+  EXPECT_EQ(warned.err,
+            "brevimo: LONG.sums: 2: improperly formatted SHA256 checksum line\n"
+            "brevimo: WARNING: 1 line is improperly formatted\n");
+  EXPECT_EQ(warned.exit_status, 0);
+  const std::vector<Case> cases = {
+      {"--warn", {"-c", "--warn", "LONG.sums"}},
+      {"--strict", {"-c", "--strict", "LONG.sums"}},
+  };
+  Compare({"sha256"}, cases);
+}
+
 TEST_F(DigestJobsTest, HmacIsTheSameForAnyNumberOfThreads) {
   const ProcessResult listed = Run(Concat({"hmac-sha256", "--key-file", "key", "-j1"}, small_));
   ASSERT_EQ(listed.exit_status, 0) << listed.err;
