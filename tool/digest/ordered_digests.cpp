@@ -136,7 +136,7 @@ bool OrderedDigests::ExamineOne() {
     return true;
   }
   const std::uint64_t closes = closes_.load();
-  if (in_flight_.load() >= max_in_flight_) {
+  if (InFlight(closes) >= max_in_flight_) {
     stall_closes_ = closes;
     return false;
   }
@@ -144,7 +144,7 @@ bool OrderedDigests::ExamineOne() {
   if (!OpenInput(*slot.name, slot.input, error_number)) {
     // Without a descriptor while others are in flight: one will close. With
     // none in flight, the failure is the one a single job would meet.
-    if (OutOfDescriptors(error_number) && (in_flight_.load() > 0 || closes_.load() != closes)) {
+    if (OutOfDescriptors(error_number) && (InFlight(closes) > 0 || closes_.load() != closes)) {
       stall_closes_ = closes;
       return false;
     }
@@ -155,7 +155,7 @@ bool OrderedDigests::ExamineOne() {
   }
   switch (slot.input.kind) {
     case InputKind::kRegular:
-      in_flight_.fetch_add(1);
+      ++opened_;
       slot.owner = Owner::kWorkers;
       ++examined_;
       ForWorkers(sequence, slot.input.size);
@@ -169,7 +169,7 @@ bool OrderedDigests::ExamineOne() {
       break;
     case InputKind::kStream:
       // Read in its turn; nothing after it is examined until then.
-      in_flight_.fetch_add(1);
+      ++opened_;
       slot.owner = Owner::kCaller;
       stream_pending_ = true;
       ++examined_;
@@ -181,7 +181,8 @@ bool OrderedDigests::ExamineOne() {
 void OrderedDigests::ForWorkers(std::uint64_t sequence, std::uint64_t size) {
   const std::uint64_t pushed = pushed_.load(std::memory_order_relaxed);
   queue_[pushed % queue_.size()] = sequence;
-  bytes_pushed_.fetch_add(size, std::memory_order_relaxed);
+  bytes_pushed_.store(bytes_pushed_.load(std::memory_order_relaxed) + size,
+                      std::memory_order_relaxed);
   // Publishes the slot; then an idle worker is woken. A worker going idle
   // counts itself before it looks for files one last time, so that one of
   // the two sees the other.
@@ -208,8 +209,18 @@ void OrderedDigests::ForWorkers(std::uint64_t sequence, std::uint64_t size) {
 
 void OrderedDigests::WakeWorkers() {
   if (idle_workers_.load() == 0 || pushed_.load() == claimed_count_.load()) return;
+  // One at a time: a worker woken takes a batch, and the next batch wakes
+  // the next one.
   const std::lock_guard<std::mutex> lock(mutex_);
-  work_.notify_all();
+  work_.notify_one();
+}
+
+bool OrderedDigests::BatchWaits(std::uint64_t pushed) const {
+  const std::uint64_t files = pushed - claimed_;
+  return files > 0 && (files >= kWorkerWakeFiles || caller_waiting_ || stop_ ||
+                       bytes_pushed_.load(std::memory_order_relaxed) -
+                               bytes_claimed_.load(std::memory_order_relaxed) >=
+                           kWorkerStartBytes);
 }
 
 FileDigest OrderedDigests::Take() {
@@ -233,10 +244,7 @@ FileDigest OrderedDigests::Take() {
       FlushOutput();
       const bool counted = slot.input.owned;
       result = DigestHere(slot.input);
-      if (counted) {
-        in_flight_.fetch_sub(1);
-        closes_.fetch_add(1);
-      }
+      if (counted) ClosedHere();
       stream_pending_ = false;
       break;
     }
@@ -256,12 +264,13 @@ FileDigest OrderedDigests::Take() {
         bytes_claimed_.fetch_add(slot.input.size, std::memory_order_relaxed);
         lock.unlock();
         result = DigestHere(slot.input);
-        in_flight_.fetch_sub(1);
-        closes_.fetch_add(1);
+        ClosedHere();
         break;
       }
       while (!slot.done.load(std::memory_order_acquire)) {
         caller_waiting_ = true;
+        // An idle worker that waits for a batch takes what there is now.
+        if (idle_workers_.load() > 0 && claimed_ < pushed_.load()) work_.notify_all();
         wake_on_close_ = stalled_;
         awaited_first_ = taken_;
         awaited_last_ = std::min<std::uint64_t>(taken_ + kWakeBatch, examined_) - 1;
@@ -284,6 +293,15 @@ FileDigest OrderedDigests::Take() {
   ++taken_;
   Examine();
   return result;
+}
+
+std::size_t OrderedDigests::InFlight(std::uint64_t closes) const {
+  return static_cast<std::size_t>(opened_ - closed_here_ - closes);
+}
+
+void OrderedDigests::ClosedHere() {
+  ++closed_here_;
+  stalled_ = false;  // a descriptor is free again
 }
 
 FileDigest OrderedDigests::DigestHere(OpenedInput& input) {
@@ -333,7 +351,6 @@ void OrderedDigests::Work(Worker& worker) {
       }
       // Each was closed.
       finished_ += finished.size();
-      in_flight_.fetch_sub(finished.size());
       closes_.fetch_add(finished.size());
       if (caller_waiting_ && (wake_on_close_ || Awaited())) done_.notify_one();
       finished.clear();
@@ -341,12 +358,15 @@ void OrderedDigests::Work(Worker& worker) {
 
     // This worker's share of the files not yet done: an even split keeps
     // every worker busy to the end, even with only a few large files.
+    // An idle worker starts on a batch, that fills its lanes, or on what
+    // there is once the calling thread waits for it.
     const std::uint64_t pushed = pushed_.load();
     const std::size_t workers = workers_.size();
     const auto unfinished = static_cast<std::size_t>(pushed - finished_);
     const std::size_t share =
         std::min(lanes.lanes(), std::max<std::size_t>(1, (unfinished + workers - 1) / workers));
-    while (!stop_ && claimed_ < pushed && lanes.busy() + starting.size() < share) {
+    const bool claim = lanes.busy() > 0 || BatchWaits(pushed);
+    while (!stop_ && claim && claimed_ < pushed && lanes.busy() + starting.size() < share) {
       const std::uint64_t sequence = queue_[claimed_ % queue_.size()];
       starting.push_back(sequence);
       bytes_claimed_.fetch_add(SlotOf(sequence).input.size, std::memory_order_relaxed);
@@ -356,7 +376,7 @@ void OrderedDigests::Work(Worker& worker) {
     if (lanes.busy() == 0 && starting.empty()) {
       if (stop_) return;
       idle_workers_.fetch_add(1);
-      if (pushed_.load() == claimed_) work_.wait(lock);
+      if (!BatchWaits(pushed_.load())) work_.wait(lock);
       idle_workers_.fetch_sub(1);
       continue;
     }

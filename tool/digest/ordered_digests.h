@@ -119,11 +119,20 @@ class OrderedDigests {
   void ForWorkers(std::uint64_t sequence, std::uint64_t size);
   // WakeWorkers wakes the idle workers when files wait for them.
   void WakeWorkers();
+  // BatchWaits tells an idle worker, with the lock held, whether to start:
+  // enough files wait for it (of the |pushed| so far), or the calling
+  // thread waits.
+  bool BatchWaits(std::uint64_t pushed) const;
   // Awaited tells whether what the waiting caller waits for is done.
   bool Awaited() const;
   // StartWorker starts one more worker; false when none can be started.
   bool StartWorker();
   void Work(Worker& worker);  // a worker thread
+  // InFlight returns how many descriptors are in flight, |closes| being
+  // the workers' closes seen.
+  std::size_t InFlight(std::uint64_t closes) const;
+  // ClosedHere counts a descriptor in flight that the calling thread closed.
+  void ClosedHere();
   // DigestHere hashes |input| on the calling thread, and closes it.
   FileDigest DigestHere(OpenedInput& input);
 
@@ -151,14 +160,16 @@ class OrderedDigests {
   std::uint64_t claimed_ = 0;                    // with the lock
   std::uint64_t finished_ = 0;                   // claimed and done, with the lock
   std::atomic<std::uint64_t> claimed_count_{0};  // claimed_, read without the lock
-  std::atomic<std::uint64_t> bytes_pushed_{0};
+  std::atomic<std::uint64_t> bytes_pushed_{0};   // written by the caller alone
   std::atomic<std::uint64_t> bytes_claimed_{0};
-  // Descriptors opened by the caller and not yet closed, and closes by the
-  // workers so far (raised with the lock).
-  std::atomic<std::size_t> in_flight_{0};
+  // The descriptors opened by the caller for files it reads later or hands
+  // to the workers, those it closed, and those the workers closed (raised
+  // with the lock): the difference is in flight.
+  std::uint64_t opened_ = 0;
+  std::uint64_t closed_here_ = 0;
   std::atomic<std::uint64_t> closes_{0};
   // The examination waits for a stream to be read, or for a descriptor
-  // (then for closes_ to pass stall_closes_).
+  // (then for closes_ to pass stall_closes_, or one closed here).
   bool stream_pending_ = false;
   bool stalled_ = false;
   std::uint64_t stall_closes_ = 0;
