@@ -41,6 +41,9 @@ constexpr std::uint64_t kWakeBatch = 128;
 constexpr std::uint64_t kWorkerStartFiles = 16;
 constexpr std::uint64_t kWorkerStartBytes = std::uint64_t{1} << 20;
 
+// Descriptors left free beside the files in flight, for the run's own.
+constexpr std::size_t kSpareDescriptors = 4;
+
 // An idle worker is woken once this many files wait (or kWorkerStartBytes),
 // or when the calling thread is about to wait.
 constexpr std::uint64_t kWorkerWakeFiles = 32;
@@ -78,9 +81,13 @@ OrderedDigests::OrderedDigests(const DigestAlgorithm& algorithm, std::size_t job
     window_ = std::vector<Slot>();
     queue_ = std::vector<std::uint64_t>();
   }
-  // Half the process's descriptors at most, the rest left to the run's
-  // own (a list) and to whatever else it holds.
-  max_in_flight_ = std::max<std::size_t>(1, std::min(window_.size(), OpenFileLimit() / 2));
+  // The descriptors free, but a few left to the run's own (a list, a pipe
+  // of the runtime's).
+  if (window_.size() > 1) {
+    const std::size_t free = DescriptorsFree();
+    max_in_flight_ =
+        std::min(window_.size(), free > kSpareDescriptors ? free - kSpareDescriptors : 1);
+  }
 }
 
 OrderedDigests::~OrderedDigests() {

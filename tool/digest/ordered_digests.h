@@ -49,9 +49,9 @@ class FileLanes;
 // memory (a window of files added and not yet taken; the workers' fixed
 // buffers: a worker that cannot have them, or its thread, is not started;
 // the calling thread's buffer, smaller where memory is short), and open
-// files (at most half the process's limit in flight; an open that finds no
-// descriptor free while files are in flight waits for one to close, so
-// that it fails only where one job's would).
+// files (those free when the object is made, a few kept spare; an open
+// that finds no descriptor free while files are in flight waits for one to
+// close, so that it fails only where one job's would).
 //
 // The caller's thread alone calls the methods.
 class OrderedDigests {

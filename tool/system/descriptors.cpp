@@ -101,8 +101,8 @@ void CloseInput(OpenedInput& input) {
   input.owned = false;
 }
 
-// The C runtime's table of descriptors.
-std::size_t OpenFileLimit() { return 8192; }
+// The C runtime's table of descriptors: 8192.
+std::size_t DescriptorsFree() { return 8192 / 2; }
 
 #else  // POSIX
 
@@ -245,13 +245,19 @@ void CloseInput(OpenedInput& input) {
   input.owned = false;
 }
 
-std::size_t OpenFileLimit() {
+std::size_t DescriptorsFree() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-      limit.rlim_cur >= std::numeric_limits<std::size_t>::max()) {
-    return std::numeric_limits<std::size_t>::max();
+      limit.rlim_cur >= std::numeric_limits<std::size_t>::max() / 2) {
+    return std::numeric_limits<std::size_t>::max() / 2;
   }
-  return static_cast<std::size_t>(limit.rlim_cur);
+  const auto slots = static_cast<std::size_t>(limit.rlim_cur);
+  if (slots > kCountedLimit) return slots / 2;
+  std::size_t open_now = 0;
+  for (std::size_t descriptor = 0; descriptor < slots; ++descriptor) {
+    if (fcntl(static_cast<int>(descriptor), F_GETFD) != -1) ++open_now;
+  }
+  return slots > open_now ? slots - open_now : 0;
 }
 
 #endif

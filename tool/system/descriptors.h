@@ -77,9 +77,12 @@ void CloseInput(OpenedInput& input);
 // another file closes.
 bool OutOfDescriptors(int error_number);
 
-// OpenFileLimit returns how many descriptors the process may hold at once
-// (its soft limit), or SIZE_MAX when there is no limit to speak of.
-std::size_t OpenFileLimit();
+// DescriptorsFree returns how many more descriptors the process may open:
+// its limit (the soft one) less those open, counted one by one where the
+// limit is low (kCountedLimit or less). Above, half the limit: a run holds
+// far fewer than that before it starts.
+inline constexpr std::size_t kCountedLimit = 256;
+std::size_t DescriptorsFree();
 
 }  // namespace brevimo_tool
 

@@ -194,14 +194,18 @@ TEST_F(Sha256sumConditionsTest, LowLimitOnOpenFiles) {
       "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4 || exit 125; exec \"$@\"";
   constexpr char kFive[] =
       "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 5 || exit 125; exec \"$@\"";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"1000 files", kLimited, files},
       {"a list of 1000 files", kLimited, {"-c", "MANY.sums"}},
       {"standard input among them", kLimited, Concat({"big", "-"}, files)},
-      {"a list of 1000 files, no descriptor left", kFour, {"-c", "MANY.sums"}},
-      {"a list of 1000 files, one descriptor left", kFive, {"-c", "MANY.sums"}},
-      {"two lists, one descriptor left", kFive, {"-c", "MANY.sums", "GOOD.sums"}},
   };
+  // A sanitizer's runtime needs descriptors of its own (a pipe, to check
+  // memory before it reports): with none left it reports what is not there.
+  if (!kUnderSanitizer) {
+    cases.push_back({"a list of 1000 files, no descriptor left", kFour, {"-c", "MANY.sums"}});
+    cases.push_back({"a list of 1000 files, one descriptor left", kFive, {"-c", "MANY.sums"}});
+    cases.push_back({"two lists, one descriptor left", kFive, {"-c", "MANY.sums", "GOOD.sums"}});
+  }
   Compare(cases);
 }
 
