@@ -9,7 +9,10 @@
 #                test under wine and under qemu-aarch64 -cpu max  [run test cross]
 #   make bench   run the benchmarks beside OpenSSL  [run test bench]
 #   make bench-file  time brevimo sha256 on a 1 GiB file and on many files
-#                beside openssl, sha256sum, hashdeep and xargs -P  [run test bench]
+#                beside openssl, sha256sum, hashdeep, xargs -P and the floor
+#                of the system calls  [run test bench]
+#   make bench-process  time one short run of brevimo, fork to exit, beside
+#                sha256sum and openssl  [run test bench]
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (default 60)  [run fuzz]
 #   make fuzz-long  run every fuzz target for FUZZ_LONG_SECONDS seconds (default
 #                3600), FUZZ_LONG_JOBS at a time (default 2), and add what they
@@ -40,7 +43,8 @@ DEPS := ./scripts/install-deps
 
 .PHONY: all deps deps-run deps-test deps-cross deps-bench deps-fuzz deps-ct deps-tidy deps-format \
 	deps-package deps-package-windows \
-	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file fuzz fuzz-long \
+	run test test-release test-asan test-cross test-windows test-arm64 bench bench-file bench-process \
+	fuzz fuzz-long \
 	ct tsan tidy format format-check install package package-windows clean
 
 all: run
@@ -114,8 +118,12 @@ bench: deps-bench build/release/build.ninja
 	./scripts/run-bench build/release/bench/brevimo_bench
 
 bench-file: deps-bench build/release/build.ninja
-	cmake --build --preset release --target brevimo
+	cmake --build --preset release --target brevimo brevimo_read_floor
 	./bench/sha256_file_bench.sh build/release/tool/brevimo
+
+bench-process: deps-bench build/release/build.ninja
+	cmake --build --preset release --target brevimo brevimo_process_cost
+	./bench/process_cost_bench.sh build/release/tool/brevimo
 
 fuzz: deps-fuzz build/fuzz/build.ninja
 	cmake --build --preset fuzz

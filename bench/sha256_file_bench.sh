@@ -9,7 +9,13 @@
 #     CPUs of the process), `openssl dgst -sha256`, `sha256sum`,
 #     `hashdeep -c sha256` (threads of its own, one per CPU) and
 #     `xargs -P<CPUs> -n1 openssl dgst -sha256` (`-n 2000` for the small
-#     files: one openssl per file would measure process starts).
+#     files: one openssl per file would measure process starts); for the
+#     small files, the floor of their system calls too: brevimo_read_floor,
+#     which only opens, reads to the end and closes each file, with as many
+#     threads as brevimo has workers.
+#
+# With OLD_BREVIMO set, that program (an earlier build) runs beside brevimo
+# in every load, in the same rotation.
 #
 # The programs of a load run in turn, in a rotating order, RUNS times each;
 # each table gives the median and the fastest wall time, the median CPU
@@ -32,6 +38,9 @@
 #   MANY_RUNS        runs of each program on the loads of many files (default 5)
 #   BENCH_PROGRAM    brevimo_bench (default: beside the tool's build, built
 #                    there when missing)
+#   FLOOR_PROGRAM    brevimo_read_floor (default: beside the tool's build,
+#                    built there when missing)
+#   OLD_BREVIMO      an earlier build of the tool, timed beside it
 set -euo pipefail
 
 brevimo=${1:-build/release/tool/brevimo}
@@ -42,7 +51,12 @@ loads=${BENCH_LOADS:-one large many-small}
 many_runs=${MANY_RUNS:-5}
 build_dir=$(cd "$(dirname "$brevimo")/.." && pwd)
 bench_program=${BENCH_PROGRAM:-$build_dir/bench/brevimo_bench}
+floor_program=${FLOOR_PROGRAM:-$build_dir/bench/brevimo_read_floor}
+old=${OLD_BREVIMO:-}
 cpus=$(nproc)
+if [ ! -x "$floor_program" ] && [ -f "$build_dir/build.ninja" ]; then
+  cmake --build "$build_dir" --target brevimo_read_floor >/dev/null
+fi
 
 for program in "$brevimo" openssl sha256sum hashdeep xargs split /usr/bin/time; do  # time: GNU time
   if ! command -v "$program" >/dev/null; then
@@ -143,6 +157,10 @@ if [[ " $loads " == *" one "* ]]; then
   cmd_0=("$brevimo" sha256 "$big")
   cmd_1=(openssl dgst -sha256 "$big")
   cmd_2=(sha256sum "$big")
+  if [ -n "$old" ]; then
+    names+=("old brevimo")
+    cmd_3=("$old" sha256 "$big")
+  fi
   run_load "One file of $size_mib MiB" "$runs"
 
   # The engines' in-memory bulk speed, from the benchmark program.
@@ -176,9 +194,10 @@ if [[ " $loads " == *" one "* ]]; then
   echo
 fi
 
-# The peers of the loads of many files. $files holds the files of the load.
+# The peers of the loads of many files. $files holds the files of the load;
+# FLOOR (yes or no) adds the floor of the system calls.
 many_load() {
-  local title=$1 per_xargs=$2
+  local title=$1 per_xargs=$2 floor=$3
   printf '%s\0' "${files[@]}" >"$work/list"
   expect_same_as_sha256sum "${files[@]}"
   names=(brevimo openssl sha256sum "hashdeep -c sha256" "xargs -P$cpus -n$per_xargs openssl")
@@ -187,6 +206,18 @@ many_load() {
   cmd_2=(sha256sum "${files[@]}")
   cmd_3=(hashdeep -c sha256 "${files[@]}")
   cmd_4=(xargs -0 -a "$work/list" -P "$cpus" -n "$per_xargs" openssl dgst -sha256)
+  if [ "$floor" = yes ]; then
+    if [ ! -x "$floor_program" ]; then
+      echo "sha256_file_bench: $floor_program not found: no floor" >&2
+    else
+      cmd_5=("$floor_program" "$cpus" "${files[@]}")
+      names+=("floor: open, read, close")
+    fi
+  fi
+  if [ -n "$old" ]; then
+    eval "cmd_${#names[@]}=(\"\$old\" sha256 \"\${files[@]}\")"
+    names+=("old brevimo")
+  fi
   run_load "$title" "$many_runs"
 }
 
@@ -197,7 +228,7 @@ if [[ " $loads " == *" large "* ]]; then
     head -c $((128 << 20)) /dev/urandom >"$work/large/f$i"
     files+=("$work/large/f$i")
   done
-  many_load "8 files x 128 MiB" 1
+  many_load "8 files x 128 MiB" 1 no
   echo
   goal "openssl / brevimo, time:" "$(echo "${medians[openssl]} ${medians[brevimo]}" | awk '{ print $1 / $2 }')" 3.0
   goal "xargs -P$cpus -n1 openssl / brevimo, time:" \
@@ -211,9 +242,13 @@ if [[ " $loads " == *" many-small "* ]]; then
   mkdir "$work/small"
   head -c $((20000 * 4096)) /dev/urandom | split -b 4096 -a 5 -d - "$work/small/f"
   files=("$work"/small/f*)
-  many_load "20000 files x 4 KiB" 2000
+  many_load "20000 files x 4 KiB" 2000 yes
   echo
   goal "openssl / brevimo, time:" "$(echo "${medians[openssl]} ${medians[brevimo]}" | awk '{ print $1 / $2 }')" 2.4
+  if [ -n "${medians[floor: open, read, close]:-}" ]; then
+    goal "the floor / brevimo, time:" \
+      "$(echo "${medians[floor: open, read, close]} ${medians[brevimo]}" | awk '{ print $1 / $2 }')" 0.9
+  fi
   echo "brevimo peak memory (max RSS): $(peak "${cmd_0[@]}") KiB"
   rm -rf "$work/small"
 fi

@@ -80,6 +80,59 @@ Manual pages and bash and zsh completion are included.")
 # minimal systems lack.
 set(CPACK_DEBIAN_BREVIMO_PACKAGE_RECOMMENDS bash-completion)
 
+# The QR code libraries, which the tool loads on first use, are not among
+# the libraries dpkg-shlibdeps finds linked to the programs: a probe that
+# links them is judged by dpkg-shlibdeps instead, and their packages are
+# named as they would have been (the C and C++ runtimes the programs link
+# themselves are left to the programs' own judgement).
+if(BREVIMO_TOOL_QR_LOADED_LIBRARIES AND NOT BREVIMO_QR_PACKAGE_DEPENDS)
+  find_program(BREVIMO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  set(probe_dir ${PROJECT_BINARY_DIR}/qr_package_dependencies)
+  file(WRITE ${probe_dir}/probe.cpp [[
+extern "C" {
+void QRcode_encodeData();
+void QRcode_free();
+void png_image_write_to_memory();
+void png_image_free();
+}
+int main(int argc, char**) {
+  if (argc > 9) {
+    QRcode_encodeData();
+    QRcode_free();
+    png_image_write_to_memory();
+    png_image_free();
+  }
+  return 0;
+}
+]])
+  file(WRITE ${probe_dir}/debian/control "Source: brevimo\n\nPackage: brevimo\nArchitecture: any\n")
+  set(qr_depends "")
+  if(BREVIMO_DPKG_SHLIBDEPS)
+    try_compile(probe_built ${probe_dir}/build SOURCES ${probe_dir}/probe.cpp
+      LINK_LIBRARIES ${BREVIMO_TOOL_QR_LOADED_LIBRARIES} COPY_FILE ${probe_dir}/probe)
+    if(probe_built)
+      execute_process(COMMAND ${BREVIMO_DPKG_SHLIBDEPS} -O -e probe
+        WORKING_DIRECTORY ${probe_dir} OUTPUT_VARIABLE shlibs ERROR_QUIET)
+      # shlibs:Depends=libc6 (>= 2.2.5), libpng16-16 (>= 1.6.2), libqrencode4 (>= 3.2.0)
+      string(REGEX REPLACE "^shlibs:Depends=([^\n]*).*" "\\1" shlibs "${shlibs}")
+      string(REPLACE ", " ";" shlibs "${shlibs}")
+      foreach(dependency IN LISTS shlibs)
+        if(NOT dependency MATCHES "^(libc6|libgcc-s1|libstdc\\+\\+6)( |$)")
+          list(APPEND qr_depends "${dependency}")
+        endif()
+      endforeach()
+    endif()
+  endif()
+  string(REPLACE ";" ", " qr_depends "${qr_depends}")
+  if(qr_depends)  # else asked again at the next configure
+    set(BREVIMO_QR_PACKAGE_DEPENDS "${qr_depends}" CACHE INTERNAL
+      "The packages of the QR code libraries the tool loads on first use")
+  endif()
+endif()
+if(BREVIMO_TOOL_QR_LOADED_LIBRARIES AND BREVIMO_QR_PACKAGE_DEPENDS)
+  set(CPACK_DEBIAN_BREVIMO_PACKAGE_DEPENDS "${BREVIMO_QR_PACKAGE_DEPENDS}")
+endif()
+
 set(CPACK_DEBIAN_LIBBREVIMO-DEV_PACKAGE_NAME libbrevimo-dev)
 # A static C++17 library links no shared object of its own, so
 # dpkg-shlibdeps finds nothing: what a consumer needs is the C++ library the

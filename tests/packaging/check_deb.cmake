@@ -3,7 +3,7 @@
 # temporary root, and runs from there the tool, the scenario against its
 # golden report, and the CMake and pkg-config consumers.
 # Inputs: BUILD_DIR, WORK_DIR, CPACK, VERSION, GOLDEN, CROSSCOMPILING,
-# CONSUMER_DIR, CXX, CXX_FLAGS, LINKER_FLAGS.
+# CONSUMER_DIR, CXX, CXX_FLAGS, LINKER_FLAGS, QR_LOADED_ON_USE.
 # Prints "SKIPPED: <reason>" (the test's skip pattern) where packages cannot
 # be made.
 include(${CMAKE_CURRENT_LIST_DIR}/scenario.cmake)
@@ -58,6 +58,11 @@ foreach(package brevimo libbrevimo-dev)
   # and libpng): dpkg-shlibdeps must have named their packages.
   if(package STREQUAL "brevimo" AND NOT fields MATCHES "Depends: [^\n]*libc6 \\(>= [^\n]*libstdc\\+\\+6")
     message(FATAL_ERROR "${deb}: dependencies not found by dpkg-shlibdeps:\n${fields}")
+  endif()
+  # The QR code libraries, loaded on first use, are named all the same.
+  if(package STREQUAL "brevimo" AND QR_LOADED_ON_USE AND
+     NOT fields MATCHES "Depends: [^\n]*libpng[^\n]*libqrencode")
+    message(FATAL_ERROR "${deb}: no dependency on the QR code libraries:\n${fields}")
   endif()
   # The bash completion is loaded by bash-completion, which minimal systems
   # lack; the headers need the C++ library they were compiled against.

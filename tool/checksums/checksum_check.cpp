@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -147,22 +148,30 @@ class ListChecker {
   void Check(const std::string& list) {
     const bool from_standard_input = list == "-";
     const std::string quoted = QuoteName(from_standard_input ? "standard input" : list);
-    // Files listed earlier may be standard input: they are read first. So
-    // is all of them before a list whose open or reads may block (standard
-    // input, a FIFO), and their results written out: whoever feeds the
-    // list may wait for them.
-    int kind_error = 0;
-    if (from_standard_input || KindOfFile(list, kind_error) == FileKind::kOther) {
-      Drain(true);
-      FlushOutput();
-    }
+    // A file listed before that is not a regular file (standard input, a
+    // FIFO) is read to its end before the list is looked at, as one job
+    // would.
+    if (!digests_.Settled()) Drain(true);
     read_standard_input_ = read_standard_input_ || from_standard_input;
     auto report = std::make_shared<ListReport>(options_, algorithm_.tag(), quoted);
     LineReader reader;
     int error_number = 0;
-    if (!reader.Open(list, error_number)) {
+    bool opened = reader.Open(list, error_number);
+    if (!opened && OutOfDescriptors(error_number) && !pending_.empty()) {
+      // The files hashed ahead hold descriptors that one job would have
+      // closed by now.
+      Drain(true);
+      opened = reader.Open(list, error_number);
+    }
+    if (!opened) {
       Push(End(report, quoted + ": " + ErrorText(error_number)));
       return;
+    }
+    if (reader.stream()) {
+      // Whoever feeds the list (standard input, a FIFO) may wait for the
+      // results of the files before it.
+      Drain(true);
+      FlushOutput();
     }
     // A listed "-" is standard input, unless that is the list itself (or a
     // key): then the line is improper, as it cannot be checked.
@@ -170,9 +179,13 @@ class ListChecker {
     ChecksumListParser parser(algorithm_.tag());
     std::string line;
     Pending pending;
-    while (reader.Next(line)) {
+    for (;;) {
+      const LineReader::Line read = reader.Next(line);
+      if (read == LineReader::Line::kEnd) break;
       ++pending.line_number;
-      const ListLine kind = parser.Parse(line, pending.entry);
+      // A line too long to name a file is not a line of the format.
+      const ListLine kind = read == LineReader::Line::kTooLong ? ListLine::kImproper
+                                                               : parser.Parse(line, pending.entry);
       if (kind == ListLine::kSkipped) continue;
       const bool improper =
           kind == ListLine::kImproper || (standard_input_taken && pending.entry.name == "-");
@@ -197,9 +210,10 @@ class ListChecker {
   }
 
  private:
-  // Beyond this many lines waiting behind a file still hashed, the reading
-  // of the list waits too.
+  // Beyond this many lines, or bytes of names, waiting behind a file still
+  // hashed, the reading of the list waits too.
   static constexpr std::size_t kMaxPending = 4096;
+  static constexpr std::size_t kMaxPendingBytes = std::size_t{16} << 20;
 
   static Pending End(std::shared_ptr<ListReport> report, std::string failure) {
     Pending pending;
@@ -210,7 +224,15 @@ class ListChecker {
   }
 
   void Push(const Pending& pending) {
-    pending_.push_back(pending);
+    try {
+      pending_.push_back(pending);
+    } catch (const std::bad_alloc&) {
+      // Short of memory: what waits is reported first, as one job would
+      // have reported it by now.
+      Drain(true);
+      pending_.push_back(pending);
+    }
+    pending_bytes_ += pending.entry.name.size();
     // A deque's elements stay where they are while others come and go.
     if (pending.kind == Pending::Kind::kEntry) digests_.Add(pending_.back().entry.name);
     Drain(false);
@@ -222,7 +244,7 @@ class ListChecker {
     while (!pending_.empty()) {
       Pending& front = pending_.front();
       if (front.kind == Pending::Kind::kEntry && !all && !digests_.Full() && !digests_.Ready() &&
-          pending_.size() < kMaxPending) {
+          pending_.size() < kMaxPending && pending_bytes_ < kMaxPendingBytes) {
         return;
       }
       switch (front.kind) {
@@ -242,6 +264,7 @@ class ListChecker {
           }
           break;
       }
+      pending_bytes_ -= front.entry.name.size();
       pending_.pop_front();
     }
   }
@@ -250,7 +273,8 @@ class ListChecker {
   const CheckOptions& options_;
   OrderedDigests digests_;
   std::deque<Pending> pending_;
-  std::string text_;  // each result's line, or message
+  std::size_t pending_bytes_ = 0;  // of the names in pending_
+  std::string text_;               // each result's line, or message
   bool passed_ = true;
   bool read_standard_input_ = false;
 };

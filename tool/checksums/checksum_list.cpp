@@ -45,14 +45,7 @@ void AppendEscaped(std::string& escaped, std::string_view name) {
   }
 }
 
-std::string Escape(std::string_view name) {
-  std::string escaped;
-  escaped.reserve(name.size());
-  AppendEscaped(escaped, name);
-  return escaped;
-}
-
-// Unescape reverses Escape; nothing on any other backslash sequence.
+// Unescape reverses AppendEscaped; nothing on any other backslash sequence.
 std::optional<std::string> Unescape(std::string_view text) {
   std::string name;
   name.reserve(text.size());
@@ -88,19 +81,35 @@ bool DecodeDigest(std::string_view hex, Sha256Digest& digest) {
 
 std::string FormatDigestLine(std::string_view tag, const Sha256Digest& digest,
                              std::string_view name, const DigestLineFormat& format) {
-  const bool escape = !format.zero && name.find_first_of("\\\n\r") != std::string_view::npos;
-  const std::string shown = escape ? Escape(name) : std::string(name);
-  std::string line = escape ? "\\" : "";
-  if (format.tag) {
-    line.append(tag);
-    line += " (" + shown + ") = " + ToHex(digest.data(), digest.size());
-  } else {
-    line += ToHex(digest.data(), digest.size());
-    line += format.binary ? " *" : "  ";
-    line += shown;
-  }
-  line += format.zero ? '\0' : '\n';
+  std::string line;
+  AppendDigestLine(line, tag, digest, name, format);
   return line;
+}
+
+void AppendDigestLine(std::string& out, std::string_view tag, const Sha256Digest& digest,
+                      std::string_view name, const DigestLineFormat& format) {
+  const bool escape = !format.zero && name.find_first_of("\\\n\r") != std::string_view::npos;
+  const auto append_hex = [&out, &digest] { out += ToHex(digest.data(), digest.size()); };
+  const auto append_name = [&out, name, escape] {
+    if (escape) {
+      AppendEscaped(out, name);
+    } else {
+      out.append(name);
+    }
+  };
+  if (escape) out += '\\';
+  if (format.tag) {
+    out.append(tag);
+    out += " (";
+    append_name();
+    out += ") = ";
+    append_hex();
+  } else {
+    append_hex();
+    out += format.binary ? " *" : "  ";
+    append_name();
+  }
+  out += format.zero ? '\0' : '\n';
 }
 
 std::string CheckedName(std::string_view name) {

@@ -26,6 +26,12 @@ struct DigestLineFormat {
 std::string FormatDigestLine(std::string_view tag, const brevimo::crypto::Sha256Digest& digest,
                              std::string_view name, const DigestLineFormat& format);
 
+// AppendDigestLine appends FormatDigestLine(...) to |out|: with room in
+// |out|, no allocation.
+void AppendDigestLine(std::string& out, std::string_view tag,
+                      const brevimo::crypto::Sha256Digest& digest, std::string_view name,
+                      const DigestLineFormat& format);
+
 // CheckedName returns |name| as the check of a list shows it before ": OK":
 // as it stands, or escaped after a backslash when it holds a line feed (the
 // only character that would break the line).

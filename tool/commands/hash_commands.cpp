@@ -193,11 +193,12 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
 // for any number.
 ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm,
                         const DigestLineFormat& format, std::size_t jobs) {
-  OrderedDigests digests(algorithm, jobs);
+  OrderedDigests digests(algorithm, jobs, files.size());
   ExitStatus status = ExitStatus::kSuccess;
   bool read_standard_input = false;
   std::size_t reported = 0;
   std::string message;
+  std::string line;  // kept from file to file: a line costs no allocation
   const auto report_next = [&] {
     const std::string& name = files[reported++];
     read_standard_input = read_standard_input || name == "-";
@@ -211,7 +212,9 @@ ExitStatus PrintDigests(const Arguments& files, const DigestAlgorithm& algorithm
       status = ExitStatus::kCheckFailed;
       return;
     }
-    Print(FormatDigestLine(algorithm.tag(), result.digest, name, format));
+    line.clear();
+    AppendDigestLine(line, algorithm.tag(), result.digest, name, format);
+    Print(line);
   };
   for (std::size_t added = 0; added < files.size();) {
     digests.Add(files[added++]);

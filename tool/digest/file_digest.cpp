@@ -1,10 +1,11 @@
 // Hashing one file into a result record.
 #include "digest/file_digest.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <new>
 #include <variant>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "digest/read_ahead.h"
 #include "input/file_reader.h"
 #include "input/wipe.h"
+#include "system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {
@@ -47,39 +49,64 @@ std::unique_ptr<brevimo::crypto::Sha256MultiBuffer> DigestAlgorithm::NewMultiBuf
   return std::make_unique<brevimo::crypto::Sha256MultiBuffer>(key_->data(), key_->size());
 }
 
-FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm,
-                      std::vector<std::uint8_t>& buffer) {
-  FileDigest result;
-  Hasher hasher = algorithm.prototype();
-  const bool read = ReadFileChunks(
-      name, buffer,
-      [&hasher](const std::uint8_t* data, std::size_t length) { Update(hasher, data, length); },
-      result.error_number);
-  if (read) result.digest = Finish(hasher);
-  return result;
+bool MemoryToSpare(std::size_t bytes) {
+  // Allocated and freed untouched: address space only, no page of memory.
+  const std::unique_ptr<std::uint8_t[]> probe(new (std::nothrow) std::uint8_t[bytes]);
+  return probe != nullptr;
 }
 
-FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm, ReadAhead& ahead,
-                      std::vector<std::uint8_t>& buffer) {
+std::uint8_t* DigestBuffer::For(InputKind kind, std::uint64_t size, std::size_t& capacity) {
+  constexpr std::size_t kPage = 4096;
+  std::size_t wanted = kDigestBufferBytes;
+  if (kind == InputKind::kRegular && size < kDigestBufferBytes) {
+    wanted = (static_cast<std::size_t>(size) / kPage + 1) * kPage;
+  } else if (kind == InputKind::kImmediate) {
+    wanted = kPage;  // empty, a directory, or a /proc file read a page at a time
+  }
+  if (size_ < wanted) {
+    bytes_.reset();
+    size_ = 0;
+    // Where memory is short, a smaller buffer reads the file all the same.
+    for (std::size_t trying = wanted; size_ == 0 && trying >= kPage; trying /= 2) {
+      bytes_.reset(new (std::nothrow) std::uint8_t[trying]);
+      if (bytes_) size_ = trying;
+    }
+    if (!bytes_) return nullptr;
+  }
+  capacity = size_;
+  return bytes_.get();
+}
+
+FileDigest DigestInput(FileReader& reader, const DigestAlgorithm& algorithm, DigestBuffer& buffer,
+                       ReadAhead* ahead) {
   FileDigest result;
-  FileReader reader;
-  if (!reader.Open(name, result.error_number)) return result;
-  Hasher hasher = algorithm.prototype();
-  const auto update = [&hasher](const std::uint8_t* data, std::size_t length) {
-    Update(hasher, data, length);
-  };
-  if (!ahead.Begin(reader)) {
-    if (ReadRestChunks(reader, buffer, update, result.error_number)) result.digest = Finish(hasher);
+  std::size_t capacity = 0;
+  std::uint8_t* const bytes = buffer.For(reader.kind(), reader.size(), capacity);
+  if (bytes == nullptr) {
+    reader.Close();
+    result.error_number = ENOMEM;
     return result;
   }
-  for (;;) {
-    const ReadAhead::Chunk chunk = ahead.Next();
-    if (chunk.size > 0) Update(hasher, chunk.data, chunk.size);
-    if (chunk.error_number != 0) {
-      result.error_number = chunk.error_number;
-      return result;
+  Hasher hasher = algorithm.prototype();
+  // The first chunk is read here: a small file ends with it, and starts no
+  // thread.
+  bool use_ahead = false;
+  while (!reader.at_end()) {
+    if (use_ahead) {
+      const ReadAhead::Chunk chunk = ahead->Next();
+      if (chunk.size > 0) Update(hasher, chunk.data, chunk.size);
+      if (chunk.error_number != 0) {
+        result.error_number = chunk.error_number;
+        return result;
+      }
+      if (chunk.last) break;
+      continue;
     }
-    if (chunk.last) break;
+    std::size_t count = 0;
+    const bool read = reader.Read(bytes, capacity, count, result.error_number);
+    if (count > 0) Update(hasher, bytes, count);
+    if (!read) return result;
+    use_ahead = !reader.at_end() && ahead != nullptr && ahead->Begin(reader);
   }
   result.digest = Finish(hasher);
   return result;

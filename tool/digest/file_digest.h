@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "input/file_reader.h"
+#include "system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -62,23 +64,49 @@ struct FileDigest {
   bool ok() const { return error_number == 0; }
 };
 
-// kDigestBufferBytes sizes the scratch buffer that the caller of DigestFile
-// reads a file through. Large reads keep the per-call cost small beside
-// hashing; the buffer is allocated once and reused, so memory stays flat
-// whatever the file size.
+// kDigestBufferBytes is the most a caller's scratch buffer holds, the size of
+// its reads: large reads keep the per-call cost small beside hashing. A file
+// of fewer bytes gets a buffer of its size (and a little more), so that a
+// small file costs no more memory than it needs.
 inline constexpr std::size_t kDigestBufferBytes = std::size_t{1} << 20;
 
-// DigestFile hashes the file |name| ("-": standard input) with |algorithm|,
-// reading through |buffer| (a scratch buffer of any non-zero size, reused
-// from call to call).
-FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm,
-                      std::vector<std::uint8_t>& buffer);
+// kHeadroomBytes is the memory kept free by what only makes a run faster
+// (the window of results of many jobs, a worker, a read-ahead thread): what
+// one job needs (a file's buffer, a list's, a line of it) must never be
+// left without memory by them.
+inline constexpr std::size_t kHeadroomBytes = std::size_t{4} << 20;
 
-// DigestFile hashes the file |name| with |algorithm| while |ahead| reads it,
-// so that reading and hashing overlap; it reads through |buffer| itself
-// when |ahead| cannot start its thread.
-FileDigest DigestFile(const std::string& name, const DigestAlgorithm& algorithm, ReadAhead& ahead,
-                      std::vector<std::uint8_t>& buffer);
+// kThreadStackBytes is the address space a thread's stack takes (glibc
+// reserves the limit on the stack, 8 MiB by default).
+inline constexpr std::size_t kThreadStackBytes = std::size_t{8} << 20;
+
+// MemoryToSpare tells whether |bytes| more could be allocated now.
+bool MemoryToSpare(std::size_t bytes);
+
+// DigestBuffer is a caller's scratch buffer for the files it hashes: one
+// allocation, made as first needed and kept (it grows for a larger file),
+// left uninitialised so that only the pages a file fills are touched.
+class DigestBuffer {
+ public:
+  // For returns room for reading a file of |kind| and |size| (InputKind)
+  // and sets |capacity|: for a regular file, at least one byte more than
+  // its size, so that a read of all of it comes short and shows its end;
+  // at most kDigestBufferBytes. Less where memory is short; null when not
+  // even a page can be had.
+  std::uint8_t* For(InputKind kind, std::uint64_t size, std::size_t& capacity);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// DigestInput hashes the rest of the file open in |reader| with
+// |algorithm|, reading through |buffer|. With |ahead| (may be null), a file
+// that does not end with its first chunk is read on by the read-ahead
+// thread while it is hashed. The file is closed at the end. A file for
+// which no buffer can be had fails with ENOMEM.
+FileDigest DigestInput(FileReader& reader, const DigestAlgorithm& algorithm, DigestBuffer& buffer,
+                       ReadAhead* ahead);
 
 }  // namespace brevimo_tool
 

@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "brevimo/crypto.h"
 #include "digest/file_digest.h"
-#include "digest/open_file_count.h"
 #include "digest/read_ahead.h"
 #include "input/file_reader.h"
+#include "system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -22,55 +21,40 @@ namespace brevimo_tool {
 struct FinishedFile {
   std::uint64_t tag = 0;
   FileDigest result;
-  // Not read: the file is not a regular file with bytes in it (a pipe, a
-  // FIFO whose open may block, a device, a /proc file, an empty file). The
-  // caller reads it in its turn, as one file after the other are read.
-  bool in_order = false;
 };
 
-// FileLanes keeps up to lanes() files in flight, each on a lane of its
-// hasher, read a chunk at a time into a buffer of its lane: memory is
-// lanes() x kLaneBufferBytes, whatever the files. A file hashed alone may be
-// read ahead by a second thread. One thread at a time.
+// FileLanes keeps up to lanes() regular files in flight, each on a lane of
+// its hasher, read a chunk at a time into a buffer of its lane: memory is
+// lanes() x kLaneBufferBytes, whatever the files. A file hashed alone may
+// be read ahead by a second thread. One thread at a time.
 class FileLanes {
  public:
   static constexpr std::size_t kLaneBufferBytes = std::size_t{128} << 10;
 
-  // At most |max_open| files (at least 1) are open at once; |open_files|
-  // counts them with those of the other workers. Throws std::bad_alloc
-  // when its buffers cannot be allocated.
-  FileLanes(const DigestAlgorithm& algorithm, std::size_t max_open, OpenFileCount& open_files);
+  // Throws std::bad_alloc when its buffers cannot be allocated.
+  explicit FileLanes(const DigestAlgorithm& algorithm);
   FileLanes(const FileLanes&) = delete;
   FileLanes& operator=(const FileLanes&) = delete;
 
   // lanes returns how many files may be in flight at once.
-  std::size_t lanes() const { return max_open_ < lanes_.size() ? max_open_ : lanes_.size(); }
+  std::size_t lanes() const { return lanes_.size(); }
   // busy returns how many are.
   std::size_t busy() const { return busy_; }
 
-  // Start queues the file |name| (never "-"), tagged |tag|; the next Step
-  // opens it. REQUIRES: busy() < lanes(); |name| stays as it is until the
-  // file's result is given.
-  void Start(std::uint64_t tag, const std::string& name);
+  // Start takes over |input|, a regular file open and examined, tagged
+  // |tag|; |input| is left closed. REQUIRES: busy() < lanes().
+  void Start(std::uint64_t tag, OpenedInput& input);
 
-  // Step opens the files started since the last step, reads the next chunk
-  // of each file in flight that needs one, then hashes until a file ends or
-  // needs its next chunk. The results of the files that ended, failed, or
-  // are left to the caller (in_order) are appended to |finished|. An open
-  // that finds no descriptor free waits for one of this worker's files to
-  // close (a later step tries again), or, with none open, for another
-  // worker's. |alone| tells that no other file waits to be started: a file
-  // then hashed alone is read from its second chunk on by the read-ahead
+  // Step reads the next chunk of each file in flight that needs one, then
+  // hashes until a file ends or needs its next chunk. The results of the
+  // files that ended or failed, each closed, are appended to |finished|.
+  // |alone| tells that no other file waits to be started: a file then
+  // hashed alone is read from its second chunk on by the read-ahead
   // thread, so that reading it overlaps hashing it.
   void Step(bool alone, std::vector<FinishedFile>& finished);
 
  private:
-  struct Queued {
-    std::uint64_t tag = 0;
-    const std::string* name = nullptr;
-  };
   struct Lane {
-    const std::string* name = nullptr;
     FileReader reader;
     std::unique_ptr<std::uint8_t[]> buffer;  // kLaneBufferBytes
     std::uint64_t tag = 0;
@@ -79,9 +63,6 @@ class FileLanes {
     bool reading_ahead = false;  // its chunks come from ahead_
   };
 
-  // OpenQueued opens the queued files in order, each on a free lane,
-  // until one finds no descriptor free while this worker holds others.
-  void OpenQueued(std::vector<FinishedFile>& finished);
   // Feed gives lane |index| its next chunk, or fails its file.
   void Feed(std::size_t index, std::vector<FinishedFile>& finished);
   // Fail drops the file of lane |index|, finished with |error_number|.
@@ -90,12 +71,8 @@ class FileLanes {
   void Free(std::size_t index);
 
   std::unique_ptr<brevimo::crypto::Sha256MultiBuffer> hasher_;
-  std::vector<Lane> lanes_;     // one for each of the hasher's
-  std::vector<Queued> queued_;  // started, not yet open, in order
-  std::size_t max_open_;
-  std::size_t busy_ = 0;  // queued and on lanes
-  std::size_t open_ = 0;  // on lanes
-  OpenFileCount& open_files_;
+  std::vector<Lane> lanes_;  // one for each of the hasher's
+  std::size_t busy_ = 0;
   ReadAhead ahead_;
   brevimo::crypto::Sha256MultiBuffer::Result
       results_[brevimo::crypto::Sha256MultiBuffer::kMaxLanes];

@@ -1,6 +1,5 @@
 // Reading ahead on a second thread.
 #include "digest/read_ahead.h"
-#include "input/file_reader.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,6 +9,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "digest/file_digest.h"
+#include "input/file_reader.h"
 
 namespace brevimo_tool {
 
@@ -29,8 +31,13 @@ bool ReadAhead::Begin(FileReader& reader) {
     // Without memory or a thread the caller reads the file itself.
     try {
       storage_.reset(new std::uint8_t[kChunks * kRingChunkBytes]);
+      if (!MemoryToSpare(kThreadStackBytes + kHeadroomBytes)) {
+        storage_.reset();
+        return false;
+      }
       thread_ = std::thread(&ReadAhead::Read, this);
     } catch (const std::exception&) {
+      storage_.reset();
       return false;
     }
   }

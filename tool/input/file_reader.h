@@ -1,24 +1,16 @@
-// Files streamed in large chunks: all at once, or a chunk at a time into
-// the caller's buffers. A file named "-" is standard input.
+// Files streamed in large chunks into the caller's buffers, through the
+// descriptor they were opened and examined with. A file named "-" is
+// standard input.
 #ifndef BREVIMO_TOOL_FILE_READER_H_
 #define BREVIMO_TOOL_FILE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "system/descriptors.h"
 
 namespace brevimo_tool {
-
-// ReadFileChunks reads the file |name| ("-": standard input) to its end
-// through |buffer|, handing each chunk to |consume|. On failure returns
-// false with the errno value in |error_number| (ENOENT, EISDIR, ...);
-// chunks read before a read error have been consumed.
-bool ReadFileChunks(const std::string& name, std::vector<std::uint8_t>& buffer,
-                    const std::function<void(const std::uint8_t*, std::size_t)>& consume,
-                    int& error_number);
 
 // FileReader reads one file ("-": standard input) a chunk at a time, into
 // buffers the caller chooses for each read. It may be handed from thread to
@@ -32,32 +24,36 @@ class FileReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
-  // Open opens |name|. False, with |error_number| set, when it cannot be
-  // opened.
+  // Open opens |name| ("-": standard input) with OpenInput. False, with
+  // |error_number| set, when it cannot be opened.
   bool Open(const std::string& name, int& error_number);
 
-  // Read reads into |buffer| up to |capacity| bytes, fewer only at the end
-  // of the file (the read then closes it), and sets |count|. False, with
-  // |error_number| set, when a read failed (|count| bytes were read before
-  // it). REQUIRES: open, not at the end.
+  // Adopt takes over |input|, open and examined; |input| is left closed.
+  void Adopt(OpenedInput& input);
+
+  // Read fills |buffer| with up to |capacity| bytes, fewer only at the end
+  // of the file (the read then closes it), and sets |count|. A regular file
+  // ends where a read comes short once it gave the size it had when it was
+  // opened: no read is spent to find its end. False, with |error_number|
+  // set, when a read failed (|count| bytes were read before it; the file
+  // is closed). REQUIRES: open, not at the end; |capacity| > 0.
   bool Read(std::uint8_t* buffer, std::size_t capacity, std::size_t& count, int& error_number);
 
   // at_end tells whether the whole file has been read.
   bool at_end() const { return at_end_; }
 
+  // kind is what the file is (InputKind), and size its size when kRegular.
+  InputKind kind() const { return input_.kind; }
+  std::uint64_t size() const { return input_.size; }
+
   // Close closes the file (never standard input) before its end.
-  void Close();
+  void Close() { CloseInput(input_); }
 
  private:
-  std::FILE* stream_ = nullptr;
+  OpenedInput input_;
+  std::uint64_t read_ = 0;  // bytes read so far
   bool at_end_ = false;
 };
-
-// ReadRestChunks reads the rest of the file open in |reader| (which may be
-// at its end) through |buffer|, as ReadFileChunks does.
-bool ReadRestChunks(FileReader& reader, std::vector<std::uint8_t>& buffer,
-                    const std::function<void(const std::uint8_t*, std::size_t)>& consume,
-                    int& error_number);
 
 }  // namespace brevimo_tool
 

@@ -3,58 +3,80 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
-#include "input/input_stream.h"
+#include "system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {
 
-// Lists are read in pieces of this size; a line may be longer.
+// Lists are read in pieces of this size (or, short of memory, down to the
+// smallest); a line may be longer.
 constexpr std::size_t kLineBufferBytes = std::size_t{64} << 10;
+constexpr std::size_t kSmallestBufferBytes = 512;
 
 }  // namespace
 
-LineReader::~LineReader() {
-  if (stream_ != nullptr && stream_ != stdin) std::fclose(stream_);
-}
-
 bool LineReader::Open(const std::string& name, int& error_number) {
-  InputStream stream = OpenInputStream(name, error_number);
-  if (!stream) return false;
-  stream_ = stream.release();
-  buffer_.resize(kLineBufferBytes);
+  // Where memory is short, a smaller buffer reads the list all the same.
+  for (std::size_t size = kLineBufferBytes; !buffer_ && size >= kSmallestBufferBytes; size /= 2) {
+    buffer_.reset(new (std::nothrow) char[size]);
+    if (buffer_) buffer_size_ = size;
+  }
+  if (!buffer_) {
+    error_number = ENOMEM;
+    return false;
+  }
+  OpenedInput input = StandardInput();
+  if (name != "-" && !OpenInput(name, input, error_number)) return false;
+  input_ = input;
   return true;
 }
 
-bool LineReader::Next(std::string& line) {
+bool LineReader::Fill() {
+  if (at_end_ || failed_) return false;
+  int error_number = 0;
+  const long count = ReadInput(input_, buffer_.get(), buffer_size_, error_number);
+  begin_ = 0;
+  end_ = count > 0 ? static_cast<std::size_t>(count) : 0;
+  if (count <= 0) {
+    failed_ = count < 0;
+    at_end_ = true;
+    return false;
+  }
+  return true;
+}
+
+LineReader::Line LineReader::Next(std::string& line) {
   line.clear();
   bool any = false;
-  while (!failed_) {
-    if (begin_ < end_) {
-      const char* start = buffer_.data() + begin_;
-      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-      if (newline != nullptr) {
-        line.append(start, static_cast<std::size_t>(newline - start));
-        begin_ += static_cast<std::size_t>(newline - start) + 1;
-        return true;
+  bool too_long = false;
+  for (;;) {
+    if (begin_ == end_ && !Fill()) break;
+    const char* start = buffer_.get() + begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    const std::size_t piece =
+        newline != nullptr ? static_cast<std::size_t>(newline - start) : end_ - begin_;
+    any = true;
+    if (!too_long && piece > kMaxLineBytes - line.size()) too_long = true;
+    if (!too_long) {
+      try {
+        line.append(start, piece);
+      } catch (const std::bad_alloc&) {
+        too_long = true;  // as long as memory allows: too long all the same
       }
-      line.append(start, end_ - begin_);
-      any = true;
-      begin_ = end_ = 0;
     }
-    if (at_end_) return any;
-    errno = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), stream_);
-    begin_ = 0;
-    if (end_ == 0) {
-      failed_ = std::ferror(stream_) != 0;
-      at_end_ = true;
+    if (too_long) std::string().swap(line);
+    begin_ += piece;
+    if (newline != nullptr) {
+      ++begin_;
+      return too_long ? Line::kTooLong : Line::kLine;
     }
   }
-  return false;
+  if (failed_ || !any) return Line::kEnd;
+  return too_long ? Line::kTooLong : Line::kLine;
 }
 
 }  // namespace brevimo_tool

@@ -1,11 +1,11 @@
 // The one place that chooses the SHA-256 compression, for one message and
-// for many at once. A hardware path is used only when this build contains
-// it, the CPU and the operating system report its instructions, and both its
-// kernels (single-stream and multi-buffer) reproduce known answers; the
-// fastest such path wins unless BREVIMO_SHA256_PATH names another available
-// one, which then serves both. The portable code is always there as the
-// fallback. Every hash in the engines goes through Sha256ActiveKernel,
-// Sha256ActiveMultiKernel or Sha256ActiveChainsKernel.
+// for many at once. A hardware kernel is used only when this build contains
+// it, the CPU and the operating system report its instructions, and it
+// reproduces known answers, checked before its first use (a run checks only
+// the kernels it uses); the fastest such path wins, for one message and for
+// many, unless BREVIMO_SHA256_PATH names another that passes, which then
+// serves both. The portable code is always there as the fallback. Every hash in the engines goes
+// through Sha256ActiveKernel, Sha256ActiveMultiKernel or Sha256ActiveChainsKernel.
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -177,84 +177,135 @@ bool PassesSelfCheck(const Sha256MultiKernel& kernel) {
          CompressesLanes(kernel, true) && DerivesPbkdf2InLanes(kernel);
 }
 
-// The kernels of one path; both null where the path is unavailable.
+// The kernels of one path; both null where this build lacks it or the CPU
+// does not report its instructions.
 struct PathKernels {
   const Sha256Kernel* single = nullptr;
   const Sha256MultiKernel* multi = nullptr;
 };
 
-PathKernels IfUsable(bool cpu_reports, const Sha256Kernel* single, const Sha256MultiKernel* multi) {
-  if (!cpu_reports || single == nullptr || multi == nullptr || !PassesSelfCheck(*single) ||
-      !PassesSelfCheck(*multi)) {
-    return {};
-  }
-  return {single, multi};
-}
-
-// The kernels of every available path, by path.
-struct AvailableKernels {
-  PathKernels by_path[kPathCount] = {};
-};
-
-AvailableKernels FindAvailableKernels() {
+// KernelsFor returns the kernels of |path| the CPU can run, unchecked:
+// what the CPU reports is looked at first, so that a run touches the code
+// of no path it cannot use.
+PathKernels KernelsFor(Sha256Path path) {
   const CpuFeatures& cpu = GetCpuFeatures();
-  AvailableKernels found;
-  found.by_path[static_cast<std::size_t>(Sha256Path::kPortable)] = {&kSha256PortableKernel,
-                                                                    &kSha256PortableMultiKernel};
-  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Simd)] =
-      IfUsable(cpu.x86_avx2_bmi2, Sha256X86SimdKernel(), Sha256X86SimdMultiKernel());
-  // The 16-lane kernel swaps bytes with the AVX-512BW byte shuffle; every
-  // CPU with AVX-512VL has it.
-  found.by_path[static_cast<std::size_t>(Sha256Path::kX86Avx512)] = IfUsable(
-      cpu.x86_avx512vl && cpu.x86_avx512bw, Sha256X86Avx512Kernel(), Sha256X86Avx512MultiKernel());
-  found.by_path[static_cast<std::size_t>(Sha256Path::kShaExtensions)] =
-      IfUsable(cpu.x86_sha, Sha256ShaExtensionsKernel(), Sha256ShaExtensionsMultiKernel());
-  found.by_path[static_cast<std::size_t>(Sha256Path::kArmv8)] =
-      IfUsable(cpu.arm_sha256, Sha256Armv8Kernel(), Sha256Armv8MultiKernel());
-  return found;
+  const auto reported = [](bool cpu_reports, const Sha256Kernel* (*single)(),
+                           const Sha256MultiKernel* (*multi)()) {
+    if (!cpu_reports) return PathKernels{};
+    const PathKernels kernels{single(), multi()};
+    return kernels.single != nullptr && kernels.multi != nullptr ? kernels : PathKernels{};
+  };
+  switch (path) {
+    case Sha256Path::kPortable:
+      return {&kSha256PortableKernel, &kSha256PortableMultiKernel};
+    case Sha256Path::kX86Simd:
+      return reported(cpu.x86_avx2_bmi2, Sha256X86SimdKernel, Sha256X86SimdMultiKernel);
+    case Sha256Path::kX86Avx512:
+      // The 16-lane kernel swaps bytes with the AVX-512BW byte shuffle;
+      // every CPU with AVX-512VL has it.
+      return reported(cpu.x86_avx512vl && cpu.x86_avx512bw, Sha256X86Avx512Kernel,
+                      Sha256X86Avx512MultiKernel);
+    case Sha256Path::kShaExtensions:
+      return reported(cpu.x86_sha, Sha256ShaExtensionsKernel, Sha256ShaExtensionsMultiKernel);
+    case Sha256Path::kArmv8:
+      return reported(cpu.arm_sha256, Sha256Armv8Kernel, Sha256Armv8MultiKernel);
+  }
+  return {};
 }
 
-// KernelsOf returns the kernels of |path|, both null when it is
-// unavailable. Decided once, on first use.
-const PathKernels& KernelsOf(Sha256Path path) {
-  static const AvailableKernels available = FindAvailableKernels();
+// BuiltOf returns the kernels of |path| from a table made once, for the
+// paths that tests and benchmarks force: a pointer to them stays valid.
+const PathKernels& BuiltOf(Sha256Path path) {
+  struct Table {
+    PathKernels by_path[kPathCount];
+  };
+  static const Table table = [] {
+    Table made;
+    for (const Sha256Path each : kPaths)
+      made.by_path[static_cast<std::size_t>(each)] = KernelsFor(each);
+    return made;
+  }();
   static const PathKernels none;
   const auto index = static_cast<std::size_t>(path);
-  return index < kPathCount ? available.by_path[index] : none;
+  return index < kPathCount ? table.by_path[index] : none;
 }
 
-// ChoosePath returns the path named by BREVIMO_SHA256_PATH when it is
-// available, else the last available one of |order|.
+// Each kernel is checked once, on first need: a run that hashes one
+// message checks the one kernel it uses, not every kernel of every path.
+// 0: not yet checked, 1: passed, -1: failed or not there. Constant-
+// initialised, so they are valid even for hashes made during static
+// initialisation; two threads checking at once reach the same verdict.
+std::atomic<signed char> g_single_checks[kPathCount] = {};
+std::atomic<signed char> g_multi_checks[kPathCount] = {};
+
+template <typename Kernel>
+bool Checked(std::atomic<signed char>& verdict, const Kernel* kernel, bool portable) {
+  signed char known = verdict.load(std::memory_order_acquire);
+  if (known == 0) {
+    // The portable kernels are the reference of the others' checks.
+    known = kernel != nullptr && (portable || PassesSelfCheck(*kernel)) ? 1 : -1;
+    verdict.store(known, std::memory_order_release);
+  }
+  return known > 0;
+}
+
+bool SinglePasses(Sha256Path path) {
+  const auto index = static_cast<std::size_t>(path);
+  return index < kPathCount &&
+         Checked(g_single_checks[index], BuiltOf(path).single, path == Sha256Path::kPortable);
+}
+
+bool MultiPasses(Sha256Path path) {
+  const auto index = static_cast<std::size_t>(path);
+  return index < kPathCount &&
+         Checked(g_multi_checks[index], KernelsFor(path).multi, path == Sha256Path::kPortable);
+}
+
+// Available tells whether |path| can serve both one message and many: the
+// paths that can be listed and forced.
+bool Available(Sha256Path path) { return SinglePasses(path) && MultiPasses(path); }
+
+// ChoosePath returns the path named by BREVIMO_SHA256_PATH when |passes|
+// it, else the last of |order| that does: the fastest is checked first,
+// and the slower ones only if it fails.
 template <std::size_t N>
-Sha256Path ChoosePath(const Sha256Path (&order)[N]) {
+Sha256Path ChoosePath(const Sha256Path (&order)[N], bool (*passes)(Sha256Path)) {
   if (const std::optional<Sha256Path> named = Sha256PathFromName(settings::RequestedSha256Path())) {
-    if (KernelsOf(*named).single != nullptr) return *named;
+    if (passes(*named)) return *named;
   }
   for (std::size_t i = N; i-- > 0;) {
-    if (KernelsOf(order[i]).single != nullptr) return order[i];
+    if (passes(order[i])) return order[i];
   }
-  return Sha256Path::kPortable;  // not reached: the portable path is always there
+  return Sha256Path::kPortable;  // not reached: the portable path always passes
 }
 
 // The paths used when none is forced, and their kernels; decided once, at
-// the first hash.
+// the first hash that needs each.
 Sha256Path ChosenPath() {
-  static const Sha256Path path = ChoosePath(kPaths);
+  static const Sha256Path path = ChoosePath(kPaths, SinglePasses);
   return path;
 }
 
 Sha256Path ChosenMultiPath() {
-  static const Sha256Path path = ChoosePath(kMultiPaths);
+  static const Sha256Path path = ChoosePath(kMultiPaths, MultiPasses);
   return path;
 }
 
-const PathKernels& ChosenKernels() {
-  static const PathKernels& kernels = KernelsOf(ChosenPath());
-  return kernels;
+const Sha256Kernel& ChosenKernel() {
+  static const Sha256Kernel& kernel = *KernelsFor(ChosenPath()).single;
+  return kernel;
 }
 
 const Sha256MultiKernel& ChosenMultiKernel() {
-  static const Sha256MultiKernel& kernel = *KernelsOf(ChosenMultiPath()).multi;
+  static const Sha256MultiKernel& kernel = *KernelsFor(ChosenMultiPath()).multi;
+  return kernel;
+}
+
+// The chains of PBKDF2 run on the many-message kernel of the one-message
+// path, or on the portable one should that kernel fail its check.
+const Sha256MultiKernel& ChosenChainsKernel() {
+  static const Sha256MultiKernel& kernel =
+      MultiPasses(ChosenPath()) ? *BuiltOf(ChosenPath()).multi : kSha256PortableMultiKernel;
   return kernel;
 }
 
@@ -269,7 +320,7 @@ const Sha256Kernel& Sha256ActiveKernel() {
   if (const PathKernels* forced = g_forced_kernels.load(std::memory_order_relaxed)) {
     return *forced->single;
   }
-  return *ChosenKernels().single;
+  return ChosenKernel();
 }
 
 const Sha256MultiKernel& Sha256ActiveMultiKernel() {
@@ -283,7 +334,7 @@ const Sha256MultiKernel& Sha256ActiveChainsKernel() {
   if (const PathKernels* forced = g_forced_kernels.load(std::memory_order_relaxed)) {
     return *forced->multi;
   }
-  return *ChosenKernels().multi;
+  return ChosenChainsKernel();
 }
 
 const char* Sha256PathName(Sha256Path path) {
@@ -312,7 +363,7 @@ std::optional<Sha256Path> Sha256PathFromName(std::string_view name) {
 std::vector<Sha256Path> Sha256AvailablePaths() {
   std::vector<Sha256Path> paths;
   for (const Sha256Path path : kPaths) {
-    if (KernelsOf(path).single != nullptr) paths.push_back(path);
+    if (Available(path)) paths.push_back(path);
   }
   return paths;
 }
@@ -320,7 +371,7 @@ std::vector<Sha256Path> Sha256AvailablePaths() {
 Sha256Path Sha256ActivePath() {
   const Sha256Kernel* active = &Sha256ActiveKernel();
   for (const Sha256Path path : kPaths) {
-    if (KernelsOf(path).single == active) return path;
+    if (KernelsFor(path).single == active) return path;
   }
   return Sha256Path::kPortable;  // not reached: the active kernel is one of them
 }
@@ -328,15 +379,14 @@ Sha256Path Sha256ActivePath() {
 Sha256Path Sha256ActiveMultiPath() {
   const Sha256MultiKernel* active = &Sha256ActiveMultiKernel();
   for (const Sha256Path path : kPaths) {
-    if (KernelsOf(path).multi == active) return path;
+    if (KernelsFor(path).multi == active) return path;
   }
   return Sha256Path::kPortable;  // not reached: the active kernel is one of them
 }
 
 bool Sha256ForcePath(Sha256Path path) {
-  const PathKernels& kernels = KernelsOf(path);
-  if (kernels.single == nullptr) return false;
-  g_forced_kernels.store(&kernels, std::memory_order_relaxed);
+  if (!Available(path)) return false;
+  g_forced_kernels.store(&BuiltOf(path), std::memory_order_relaxed);
   return true;
 }
 

@@ -5,7 +5,8 @@
 // results waiting for their turn, lists with missing files and improper
 // lines, and standard input as a file and as a list; each runs with -j1
 // and with other counts, compared byte for byte, and, where the test can
-// start a shell, with both streams on one file, to compare their order.
+// start a shell, with both streams on one file, to compare their order. A
+// short digest loads no QR code library.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -154,6 +155,43 @@ TEST_F(DigestJobsTest, ChecksWhatOneThreadChecks) {
       {"a listed -, then the list on standard input", {"-c", "DASH.sums", "-"}, abc_list},
   };
   Compare({"sha256"}, cases);
+}
+
+TEST_F(DigestJobsTest, AnOverLongListLineIsImproperlyFormatted) {
+  // Longer than any name of a file that could be opened: not a line of the
+  // format, whatever memory there is, and the lines after it are read.
+  const std::string good = Sha256Hex(Read("s1")) + "  s1\n";
+  Write("LONG.sums", good + Sha256Hex("") + "  " + std::string((1u << 20) + 1, 'n') + "\n" + good);
+  const ProcessResult warned = Run({"sha256", "-j1", "-c", "--warn", "LONG.sums"});
+  EXPECT_EQ(warned.out, "s1: OK\ns1: OK\n");
+  EXPECT_EQ(warned.err,
+            "brevimo: LONG.sums: 2: improperly formatted SHA256 checksum line\n"
+            "brevimo: WARNING: 1 line is improperly formatted\n");
+  EXPECT_EQ(warned.exit_status, 0);
+  const std::vector<Case> cases = {
+      {"--warn", {"-c", "--warn", "LONG.sums"}},
+      {"--strict", {"-c", "--strict", "LONG.sums"}},
+  };
+  Compare({"sha256"}, cases);
+}
+
+TEST_F(DigestJobsTest, AShortDigestLoadsNoQrCodeLibrary) {
+  // Started once per file, a digest loads nothing that only one-time codes
+  // need: the QR code libraries come when a QR code is first drawn.
+#if !defined(__linux__) || defined(BREVIMO_TEST_EMULATOR)
+  GTEST_SKIP() << "the loader's report (LD_DEBUG) is glibc's, read natively on Linux";
+#else
+  brevimo_test::ProcessOptions options;
+  options.env = {{"LD_DEBUG", std::string("libs")}};
+  for (const Args& args : {Args{"sha256", "s1"}, Args{"hmac-sha256", "--key-file", "key", "s1"}}) {
+    const ProcessResult result = Run(args, "", options);
+    EXPECT_EQ(result.exit_status, 0) << args.front();
+    ASSERT_NE(result.err.find("calling init"), std::string::npos) << "no report from the loader:\n"
+                                                                  << result.err;
+    EXPECT_EQ(result.err.find("libqrencode"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("libpng"), std::string::npos) << result.err;
+  }
+#endif
 }
 
 TEST_F(DigestJobsTest, HmacIsTheSameForAnyNumberOfThreads) {

@@ -1,9 +1,10 @@
 // The threaded pieces of `brevimo sha256 -j`, driven directly rather than
 // through the program: OrderedDigests hands results back in the order the
 // files were added, whatever fails and however many threads hash, within a
-// bounded window; FileLanes finishes every file it was given, each under its
-// tag, and closes what it opened; ReadAhead gives a file's bytes in order
-// and stops when told, a file cut short leaving nothing behind for the next.
+// bounded window; OpenInput tells the files a worker may read from those
+// the calling thread reads in turn; FileLanes finishes every file it was
+// given, each under its tag; ReadAhead gives a file's bytes in order and
+// stops when told, a file cut short leaving nothing behind for the next.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,11 +19,11 @@
 #include "brevimo/crypto.h"
 #include "digest/file_digest.h"
 #include "digest/file_lanes.h"
-#include "digest/open_file_count.h"
 #include "digest/ordered_digests.h"
 #include "digest/read_ahead.h"
 #include "input/file_reader.h"
 #include "support/test_support.h"
+#include "system/descriptors.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ using brevimo_tool::FileDigest;
 using brevimo_tool::FileLanes;
 using brevimo_tool::FileReader;
 using brevimo_tool::FinishedFile;
-using brevimo_tool::OpenFileCount;
+using brevimo_tool::InputKind;
+using brevimo_tool::OpenedInput;
 using brevimo_tool::OrderedDigests;
 using brevimo_tool::ReadAhead;
 
@@ -203,23 +205,34 @@ TEST_F(DigestPipelineTest, OrderedDigestsReadAFifoInItsTurn) {
 #endif
 
 TEST_F(DigestPipelineTest, FileLanesFinishEveryFileUnderItsTag) {
-  // The empty file and the folder are left to the caller, to read in turn.
-  const std::vector<std::string> names = {large_,  small_, missing_,     empty_,   chunk_,
-                                          folder_, small_, other_large_, missing_, chunk_};
-  std::size_t opened = 0;  // the files a lane reads: regular, with bytes in them
-  for (const std::string& name : names) opened += contents_.count(name) && name != empty_ ? 1 : 0;
-  const DigestAlgorithm sha256 = DigestAlgorithm::Sha256();
-  for (const std::size_t max_open : {1u, 2u, 64u}) {
-    SCOPED_TRACE("at most " + std::to_string(max_open) + " open");
-    OpenFileCount open_files;
-    FileLanes lanes(sha256, max_open, open_files);
+  // Regular files with bytes in them, the only files a worker is handed:
+  // more than the lanes, large ones beside small ones, and the same file
+  // twice.
+  std::vector<std::string> names;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& name : {large_, small_, chunk_, other_large_, small_, chunk_}) {
+      names.push_back(name);
+    }
+  }
+  for (const bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "SHA-256");
+    const std::vector<std::uint8_t> key =
+        keyed ? std::vector<std::uint8_t>(std::begin(kKey), std::end(kKey))
+              : std::vector<std::uint8_t>();
+    const DigestAlgorithm algorithm =
+        keyed ? DigestAlgorithm::HmacSha256(key.data(), key.size()) : DigestAlgorithm::Sha256();
+    FileLanes lanes(algorithm);
     ASSERT_GE(lanes.lanes(), 1u);
-    EXPECT_LE(lanes.lanes(), max_open);
     std::vector<FinishedFile> finished;
     std::size_t started = 0;
     while (started < names.size() || lanes.busy() > 0) {
       while (started < names.size() && lanes.busy() < lanes.lanes()) {
-        lanes.Start(started, names[started]);
+        OpenedInput input;
+        int error_number = 0;
+        ASSERT_TRUE(brevimo_tool::OpenInput(names[started], input, error_number));
+        ASSERT_EQ(input.kind, InputKind::kRegular) << names[started];
+        lanes.Start(started, input);
+        EXPECT_EQ(input.descriptor, -1) << "the lane took the descriptor over";
         ++started;
       }
       // Alone once nothing waits: a large file then goes on with the help
@@ -232,13 +245,60 @@ TEST_F(DigestPipelineTest, FileLanesFinishEveryFileUnderItsTag) {
       ASSERT_LT(file.tag, names.size());
       EXPECT_FALSE(seen[file.tag]) << "tag " << file.tag << " finished twice";
       seen[file.tag] = true;
-      const std::string& name = names[file.tag];
-      const bool left_to_caller = name == empty_ || name == folder_;
-      EXPECT_EQ(file.in_order, left_to_caller) << name;
-      if (!left_to_caller) ExpectResult(file.result, name, {});
+      ExpectResult(file.result, names[file.tag], key);
     }
-    EXPECT_EQ(open_files.closes(), opened);  // every file opened was closed
   }
+}
+
+// OpenInput examines what it opens with one lookup, without waiting for a
+// FIFO's writer: a worker is handed only regular files with bytes in them,
+// the calling thread reads the others.
+TEST_F(DigestPipelineTest, OpenInputTellsWhatAFileIs) {
+  static const struct {
+    const char* name;
+    InputKind kind;
+  } kCases[] = {
+    {"large", InputKind::kRegular},
+    {"small", InputKind::kRegular},
+    {"empty", InputKind::kImmediate},
+#if !defined(_WIN32)  // Windows opens no folder for reading
+    {"folder", InputKind::kImmediate},
+#endif
+  };
+  for (const auto& c : kCases) {
+    OpenedInput input;
+    int error_number = 0;
+    ASSERT_TRUE(brevimo_tool::OpenInput(dir_.File(c.name), input, error_number)) << c.name;
+    EXPECT_EQ(input.kind, c.kind) << c.name;
+    EXPECT_GT(input.descriptor, 2) << c.name;
+    if (c.kind == InputKind::kRegular) {
+      EXPECT_EQ(input.size, contents_[dir_.File(c.name)].size()) << c.name;
+    }
+    brevimo_tool::CloseInput(input);
+  }
+  OpenedInput input;
+  int error_number = 0;
+  EXPECT_FALSE(brevimo_tool::OpenInput(missing_, input, error_number));
+  EXPECT_EQ(error_number, ENOENT);
+#if !defined(_WIN32)
+  const std::string fifo = dir_.File("examined-fifo");
+  ASSERT_TRUE(brevimo_test::MakeFifo(fifo));
+  ASSERT_TRUE(brevimo_tool::OpenInput(fifo, input, error_number));  // no writer: no wait
+  EXPECT_EQ(input.kind, InputKind::kStream);
+  // Its reads wait for the writer that comes later, as a blocking open's.
+  std::thread writer([&fifo] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(brevimo_test::WriteFile(fifo, "late"));
+  });
+  FileReader reader;
+  reader.Adopt(input);
+  std::uint8_t bytes[16];
+  std::size_t count = 0;
+  EXPECT_TRUE(reader.Read(bytes, sizeof(bytes), count, error_number));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "late");
+  EXPECT_TRUE(reader.at_end());
+  writer.join();
+#endif
 }
 
 // ReadThrough reads the file |path| to its end through |ahead|, checking the

@@ -1,6 +1,7 @@
 // brevimo sha256 beside coreutils sha256sum under conditions a shell sets
 // up: standard input or output closed, a low limit on open files, pipes
-// and FIFOs among the files, a low limit on address space. Each case runs
+// and FIFOs among the files, files made or written by whoever feeds a pipe
+// or a FIFO named before them, a low limit on address space. Each case runs
 // through sha256sum and through the tool with -j1, -j2 and -j16; standard
 // output, standard error (after the program's name) and the exit status
 // must be the same. Commands other than the digests that read standard
@@ -186,11 +187,25 @@ TEST_F(Sha256sumConditionsTest, LowLimitOnOpenFiles) {
     }
   }
   Write("MANY.sums", list);
-  const std::vector<Case> cases = {
+  // Four descriptors: the standard streams and the list leave none for a
+  // file, and every line fails; five leave one. Any other descriptor the
+  // test leaves open is closed first.
+  constexpr char kFour[] =
+      "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4 || exit 125; exec \"$@\"";
+  constexpr char kFive[] =
+      "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 5 || exit 125; exec \"$@\"";
+  std::vector<Case> cases = {
       {"1000 files", kLimited, files},
       {"a list of 1000 files", kLimited, {"-c", "MANY.sums"}},
       {"standard input among them", kLimited, Concat({"big", "-"}, files)},
   };
+  // A sanitizer's runtime needs descriptors of its own (a pipe, to check
+  // memory before it reports): with none left it reports what is not there.
+  if (!kUnderSanitizer) {
+    cases.push_back({"a list of 1000 files, no descriptor left", kFour, {"-c", "MANY.sums"}});
+    cases.push_back({"a list of 1000 files, one descriptor left", kFive, {"-c", "MANY.sums"}});
+    cases.push_back({"two lists, one descriptor left", kFive, {"-c", "MANY.sums", "GOOD.sums"}});
+  }
   Compare(cases);
 }
 
@@ -218,6 +233,37 @@ TEST_F(Sha256sumConditionsTest, FifosAreReadInOrder) {
       {"a FIFO first", fifo_data, {"fifo", "big"}},
       {"a listed FIFO", fifo_data, {"-c", "FIFO.sums"}},
       {"a list that is a FIFO, after another list", fifo_list, {"-c", "GOOD.sums", "fifo"}},
+  };
+  Compare(cases);
+}
+
+TEST_F(Sha256sumConditionsTest, NothingIsLookedAtBeforeTheStreamsBeforeItAreRead) {
+  // Whoever feeds standard input or a FIFO writes, makes or changes the
+  // files named after it before the end of what it writes: a name is looked
+  // at only once every stream before it has been read to its end, as
+  // sha256sum looks at it. The pause makes a run that looks too early see
+  // the file partly written, or not yet there.
+  if (!brevimo_test::MakeFifo(dir().File("probe"))) GTEST_SKIP() << "no FIFOs here; skipped";
+  Write("LATER.sums", Sha256Hex("hello\n") + "  -\n" + Sha256Hex("later\n") + "  out\n");
+  const char* teed =
+      "rm -f copy; (head -c 1000000 big; sleep 0.3; tail -c +1000001 big) | tee copy | "
+      "exec \"$@\"";
+  const char* later =
+      "rm -f out; { printf 'hello\\n'; sleep 0.3; printf 'later\\n' > out; } | "
+      "exec \"$@\"";
+  const char* fifo_then_file =
+      "rm -f fifo out; mkfifo fifo || exit 125; "
+      "( exec > fifo; printf data; sleep 0.3; printf 'later\\n' > out ) & exec \"$@\"";
+  const char* list_then_list =
+      "rm -f late.sums; { cat GOOD.sums; sleep 0.3; cp GOOD.sums late.sums; } | "
+      "exec \"$@\"";
+  const std::vector<Case> cases = {
+      {"a file written through tee after -", teed, {"-", "copy"}},
+      {"a file made after standard input's end", later, {"-", "out"}},
+      {"the same after /dev/stdin", later, {"/dev/stdin", "out"}},
+      {"a listed file made after a listed -", later, {"-c", "LATER.sums"}},
+      {"a file made before a FIFO's end", fifo_then_file, {"fifo", "out"}},
+      {"a list made after the list on standard input", list_then_list, {"-c", "-", "late.sums"}},
   };
   Compare(cases);
 }
@@ -256,11 +302,19 @@ TEST_F(Sha256sumConditionsTest, LowLimitOnAddressSpace) {
   if (kUnderSanitizer) GTEST_SKIP() << "a sanitizer needs more address space than the limit";
   if (kUnderEmulator) GTEST_SKIP() << "the limit would bind the emulator; skipped";
   Write("large", RandomBytes(std::size_t{24} << 20, 31));
-  constexpr char kLimited[] = "ulimit -v 20000 || exit 125; exec \"$@\"";
   // Workers start as files come, so where memory runs short differs from
-  // run to run: each count runs several times.
-  Compare({{"a large file among small ones", kLimited, {"small", "large", "big", "small"}}}, "", 8);
-  Compare({{"checking", kLimited, {"-c", "GOOD.sums"}}});
+  // run to run: each count runs several times. Under the lower limits there
+  // is room for one job's buffers and little more: what one job completes,
+  // any number completes.
+  for (const char* limit : {"20000", "10000", "8000"}) {
+    SCOPED_TRACE(std::string("ulimit -v ") + limit);
+    const std::string script = std::string("ulimit -v ") + limit + " || exit 125; exec \"$@\"";
+    Compare({{"a large file among small ones",
+              script.c_str(),
+              {"small", "large", "big", "small", "-", "small"}}},
+            "standard input", 4);
+    Compare({{"checking", script.c_str(), {"-c", "GOOD.sums", "FIFO.sums"}}});
+  }
 }
 
 TEST_F(Sha256sumConditionsTest, OtherCommandsFailOnAClosedStandardInput) {
