@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/commands.h"
+#include "tool/cli/command.h"
+#include "tool/command_table.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Checking the files named in checksum lists.
-#include "checksums/checksum_check.h"
+#include "tool/checksums/checksum_check.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -11,14 +11,14 @@
 #include <utility>
 
 #include "brevimo/secure_auth_engine.h"
-#include "checksums/checksum_list.h"
-#include "checksums/name_quoting.h"
-#include "cli/output.h"
-#include "common/error_text.h"
-#include "digest/file_digest.h"
-#include "digest/ordered_digests.h"
-#include "input/line_reader.h"
-#include "system/descriptors.h"
+#include "tool/checksums/checksum_list.h"
+#include "tool/checksums/name_quoting.h"
+#include "tool/cli/output.h"
+#include "tool/common/error_text.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/ordered_digests.h"
+#include "tool/input/line_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {

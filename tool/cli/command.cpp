@@ -1,15 +1,15 @@
 // The opening every command shares: help, options, usage errors.
-#include "cli/command.h"
+#include "tool/cli/command.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/command_line.h"
-#include "cli/help_text.h"
-#include "cli/output.h"
-#include "system/private_memory.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/help_text.h"
+#include "tool/cli/output.h"
+#include "tool/system/private_memory.h"
 
 namespace brevimo_tool {
 namespace {

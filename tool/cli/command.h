@@ -2,13 +2,13 @@
 // help and what runs it, or, for a group ("brevimo otp"), its commands. One
 // opening serves them all: the help, the parsing of the options and the
 // usage errors; the command's own code starts with its options parsed.
-#ifndef BREVIMO_TOOL_COMMAND_H_
-#define BREVIMO_TOOL_COMMAND_H_
+#ifndef BREVIMO_TOOL_CLI_COMMAND_H_
+#define BREVIMO_TOOL_CLI_COMMAND_H_
 
 #include <cstddef>
 #include <string_view>
 
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace brevimo_tool {
 
@@ -75,4 +75,4 @@ ExitStatus RefuseOperands(std::string_view name, const Options& options, std::st
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_COMMAND_H_
+#endif  // BREVIMO_TOOL_CLI_COMMAND_H_

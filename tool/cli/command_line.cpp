@@ -1,5 +1,5 @@
 // Options on the tool's command line.
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/integer_text.h"
+#include "tool/common/integer_text.h"
 
 namespace brevimo_tool {
 namespace {

@@ -1,8 +1,8 @@
 // The tool's command-line conventions: exit statuses, the table of options
 // a command declares, and an option parser that follows the GNU
 // conventions and reads that table.
-#ifndef BREVIMO_TOOL_COMMAND_LINE_H_
-#define BREVIMO_TOOL_COMMAND_LINE_H_
+#ifndef BREVIMO_TOOL_CLI_COMMAND_LINE_H_
+#define BREVIMO_TOOL_CLI_COMMAND_LINE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -105,4 +105,4 @@ std::optional<std::int64_t> IntegerOption(const Options& options, std::string_vi
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_COMMAND_LINE_H_
+#endif  // BREVIMO_TOOL_CLI_COMMAND_LINE_H_

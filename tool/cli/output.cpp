@@ -1,5 +1,5 @@
 // Standard output and standard error of the tool.
-#include "cli/output.h"
+#include "tool/cli/output.h"
 
 #include <cstdio>
 #include <string>

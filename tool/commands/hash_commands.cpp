@@ -9,19 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include "checksums/checksum_check.h"
-#include "checksums/checksum_list.h"
-#include "checksums/name_quoting.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/error_text.h"
-#include "digest/file_digest.h"
-#include "digest/ordered_digests.h"
-#include "input/key_file.h"
-#include "input/wipe.h"
-#include "system/available_cpus.h"
+#include "tool/checksums/checksum_check.h"
+#include "tool/checksums/checksum_list.h"
+#include "tool/checksums/name_quoting.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/commands/commands.h"
+#include "tool/cli/output.h"
+#include "tool/common/error_text.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/ordered_digests.h"
+#include "tool/input/key_file.h"
+#include "tool/common/wipe.h"
+#include "tool/system/available_cpus.h"
 
 namespace brevimo_tool {
 namespace {

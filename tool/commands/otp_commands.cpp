@@ -11,16 +11,16 @@
 
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/clock.h"
-#include "input/whole_file.h"
-#include "input/wipe.h"
-#include "otp/enrolment_record.h"
-#include "otp/otp_options.h"
-#include "otp/time_text.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/commands/commands.h"
+#include "tool/cli/output.h"
+#include "tool/common/clock.h"
+#include "tool/input/whole_file.h"
+#include "tool/common/wipe.h"
+#include "tool/otp/enrolment_record.h"
+#include "tool/otp/otp_options.h"
+#include "tool/otp/time_text.h"
 
 namespace brevimo_tool {
 namespace {

@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "input/prompted_line.h"
-#include "input/whole_file.h"
-#include "input/wipe.h"
-#include "password/stored_password.h"
-#include "system/standard_streams.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/commands/commands.h"
+#include "tool/cli/output.h"
+#include "tool/input/prompted_line.h"
+#include "tool/input/whole_file.h"
+#include "tool/common/wipe.h"
+#include "tool/password/stored_password.h"
+#include "tool/system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

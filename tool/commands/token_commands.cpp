@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/clock.h"
-#include "common/shown_text.h"
-#include "input/key_file.h"
-#include "input/prompted_line.h"
-#include "input/wipe.h"
-#include "otp/time_text.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/commands/commands.h"
+#include "tool/cli/output.h"
+#include "tool/common/clock.h"
+#include "tool/common/shown_text.h"
+#include "tool/input/key_file.h"
+#include "tool/input/prompted_line.h"
+#include "tool/common/wipe.h"
+#include "tool/otp/time_text.h"
 
 namespace brevimo_tool {
 namespace {

@@ -1,5 +1,5 @@
 // Reading the options that describe one-time codes.
-#include "otp/otp_options.h"
+#include "tool/otp/otp_options.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "brevimo/otp.h"
-#include "cli/command_line.h"
-#include "cli/output.h"
-#include "common/integer_text.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/common/integer_text.h"
 
 namespace brevimo_tool {
 

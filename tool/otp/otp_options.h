@@ -1,8 +1,8 @@
 // The options that describe one-time codes, shared by 'brevimo otp new',
 // 'show', 'code' and 'verify': digits, hash, period and HOTP counter, and
 // the shortest secret taken.
-#ifndef BREVIMO_TOOL_OTP_OPTIONS_H_
-#define BREVIMO_TOOL_OTP_OPTIONS_H_
+#ifndef BREVIMO_TOOL_OTP_OTP_OPTIONS_H_
+#define BREVIMO_TOOL_OTP_OTP_OPTIONS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "brevimo/otp.h"
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace brevimo_tool {
 
@@ -67,4 +67,4 @@ bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_OTP_OPTIONS_H_
+#endif  // BREVIMO_TOOL_OTP_OTP_OPTIONS_H_
