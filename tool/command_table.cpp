@@ -31,7 +31,7 @@ standard input, never from the command line.
 
 constexpr OptionRule kOptions[] = {
     {"help", false, 'h', "", "show this help; 'brevimo <command> --help' shows a command's"},
-    {"version", false, '\0', "", "print the version"},
+    kVersionOption,
 };
 
 constexpr const Command* kCommands[] = {

@@ -32,7 +32,8 @@ struct HelpLayout {
 // A command takes "--help" or "-h" anywhere before "--" for its help, then
 // its options and operands as ParseOptions reads them, against |options|;
 // a table that declares "help" or "version" has them parsed like its other
-// options too, abbreviated or bundled. A group reads its first word only:
+// options too, abbreviated or bundled; then a required option missing
+// (CheckOptionRules) is a usage error. A group reads its first word only:
 // "--help" or "-h" for its help, "--version" when its table declares it,
 // or the name of one of its commands, which takes the rest.
 //
@@ -58,8 +59,10 @@ struct Command {
   bool holds_secrets = false;
 };
 
-// kHelpOption is "-h, --help" in a table that parses it as an option.
+// kHelpOption is "-h, --help" in a table that parses it as an option, and
+// kVersionOption "--version".
 inline constexpr OptionRule kHelpOption{"help", false, 'h', "", "show this help"};
+inline constexpr OptionRule kVersionOption{"version", false, '\0', "", "print the version"};
 
 // RunCommand runs |command| with |args|, the words after its name, under
 // |name| ("brevimo sha256", or "sha256sum").

@@ -13,11 +13,11 @@
 #include "brevimo/secure_auth_engine.h"
 #include "tool/cli/command.h"
 #include "tool/cli/command_line.h"
-#include "tool/commands/commands.h"
 #include "tool/cli/output.h"
+#include "tool/commands/commands.h"
 #include "tool/common/clock.h"
-#include "tool/input/whole_file.h"
 #include "tool/common/wipe.h"
+#include "tool/input/whole_file.h"
 #include "tool/otp/enrolment_record.h"
 #include "tool/otp/otp_options.h"
 #include "tool/otp/time_text.h"
@@ -107,52 +107,62 @@ Exit status: 0 when the code is valid, 1 when it is not, 2 on a usage error,
 a secret that cannot be read, or an option that contradicts the record.
 )";
 
+constexpr OptionRule kHexOption{"hex", false, '\0', "",
+                                "the secret file holds hexadecimal instead (as oathtool\n"
+                                "takes it), two digits per byte, spaces allowed"};
+constexpr OptionRule kCountOption{"count", true, '\0', "K",
+                                  "K codes, one per line, for K consecutive steps or\n"
+                                  "counters from the current one, 1 to 1000 (default 1)"};
+constexpr OptionRule kStartOption{"start", true, '\0', "T0",
+                                  "the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)"};
+constexpr OptionRule kTimeOption{"time", true, '\0', "T",
+                                 "the time to give the code of (default: now)"};
+constexpr OptionRule kNowOption{"now", true, '\0', "T", "the same as --time T (oathtool's name)"};
+constexpr OptionRule kSchemeOption{"scheme", true, '\0', "S",
+                                   "standard (default), or engine: the engine's own scheme,\n"
+                                   "whose HMAC-SHA-256 key is the secret file's text byte for\n"
+                                   "byte (not decoded) and whose codes have 6 digits; the\n"
+                                   "period is then at most 2147483647"};
+constexpr OptionRule kWindowOption{"window", true, '\0', "W",
+                                   "steps on either side, or counters after N, 0 to 1000\n"
+                                   "(default 1); each costs one HMAC"};
+
 constexpr OptionRule kCodeOptions[] = {
-    {"secret-file", true, '\0', "F",
-     "the enrolment record, or a bare secret: Base32 text\n"
-     "(upper or lower case, spaces and '=' padding allowed),\n"
-     "a trailing line end ignored"},
-    {"hex", false, '\0', "",
-     "the secret file holds hexadecimal instead (as oathtool\n"
-     "takes it), two digits per byte, spaces allowed"},
-    {"hotp", false, '\0', "", "counter-based codes (HOTP) instead of time-based ones"},
-    {"counter", true, '\0', "N",
-     "the HOTP counter, 0 to 18446744073709551615 (a record's\n"
-     "by default)"},
-    {"count", true, '\0', "K",
-     "K codes, one per line, for K consecutive steps or\n"
-     "counters from the current one, 1 to 1000 (default 1)"},
+    Required(WithHelp(kSecretFileOption,
+                      "the enrolment record, or a bare secret: Base32 text\n"
+                      "(upper or lower case, spaces and '=' padding allowed),\n"
+                      "a trailing line end ignored")),
+    kHexOption,
+    kHotpOption,
+    WithHelp(kCounterOption,
+             "the HOTP counter, 0 to 18446744073709551615 (a record's\n"
+             "by default)"),
+    kCountOption,
     kDigitsOption,
     kAlgorithmOption,
-    {"period", true, '\0', "P", "seconds per time step, 1 or more (default 30)"},
-    {"start", true, '\0', "T0", "the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)"},
-    {"time", true, '\0', "T", "the time to give the code of (default: now)"},
-    {"now", true, '\0', "T", "the same as --time T (oathtool's name)"},
-    {"scheme", true, '\0', "S",
-     "standard (default), or engine: the engine's own scheme,\n"
-     "whose HMAC-SHA-256 key is the secret file's text byte for\n"
-     "byte (not decoded) and whose codes have 6 digits; the\n"
-     "period is then at most 2147483647"},
+    WithHelp(kPeriodOption, "seconds per time step, 1 or more (default 30)"),
+    kStartOption,
+    kTimeOption,
+    kNowOption,
+    kSchemeOption,
 };
 
 constexpr char kAsForCode[] = "as for 'brevimo otp code'";
 
 // The options of `code` but --count, described there, and the window.
 constexpr OptionRule kVerifyOptions[] = {
-    {"window", true, '\0', "W",
-     "steps on either side, or counters after N, 0 to 1000\n"
-     "(default 1); each costs one HMAC"},
-    {"secret-file", true, '\0', "F", kAsForCode},
-    {"hex", false, '\0', "", kAsForCode},
-    {"hotp", false, '\0', "", kAsForCode},
-    {"counter", true, '\0', "N", kAsForCode},
-    {"digits", true, '\0', "D", kAsForCode},
-    {"algorithm", true, '\0', "A", kAsForCode},
-    {"period", true, '\0', "P", kAsForCode},
-    {"start", true, '\0', "T0", kAsForCode},
-    {"time", true, '\0', "T", kAsForCode},
-    {"now", true, '\0', "T", kAsForCode},
-    {"scheme", true, '\0', "engine",
+    kWindowOption,
+    Required(WithHelp(kSecretFileOption, kAsForCode)),
+    WithHelp(kHexOption, kAsForCode),
+    WithHelp(kHotpOption, kAsForCode),
+    WithHelp(kCounterOption, kAsForCode),
+    WithHelp(kDigitsOption, kAsForCode),
+    WithHelp(kAlgorithmOption, kAsForCode),
+    WithHelp(kPeriodOption, kAsForCode),
+    WithHelp(kStartOption, kAsForCode),
+    WithHelp(kTimeOption, kAsForCode),
+    WithHelp(kNowOption, kAsForCode),
+    {kSchemeOption.name, true, '\0', "engine",
      "the engine's own scheme, as for 'brevimo otp code'; it\n"
      "checks around now and prints \"valid: yes\" alone"},
 };
@@ -183,7 +193,7 @@ struct CodeSettings {
 // ReadCodeSettings reads and checks the options of `code` and `verify`.
 std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string& error) {
   CodeSettings settings;
-  if (const std::string* scheme = options.Value("scheme")) {
+  if (const std::string* scheme = options.Value(kSchemeOption)) {
     if (*scheme != "standard" && *scheme != "engine") {
       error = "--scheme: expected standard or engine, got '" + *scheme + "'";
       return std::nullopt;
@@ -194,25 +204,26 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
       ReadGivenCode(options, settings.engine_scheme ? kInt32Max : kInt64Max, error);
   if (!given) return std::nullopt;
   settings.given = *given;
-  settings.hex = options.Has("hex");
-  if (options.Has("count")) {
+  settings.hex = options.Has(kHexOption);
+  if (options.Has(kCountOption)) {
     const std::optional<std::int64_t> count =
-        IntegerOption(options, "count", 1, kMaxCount, 1, error);
+        IntegerOption(options, kCountOption, 1, kMaxCount, 1, error);
     if (!count) return std::nullopt;
     settings.count = static_cast<std::uint64_t>(*count);
   }
   const std::int64_t now = NowSeconds();
-  const std::string_view time_option = options.LastOf({"time", "now"});  // one option, two names
-  for (const std::string_view name : {std::string_view("start"), time_option}) {
-    const std::string* time_text = name.empty() ? nullptr : options.Value(name);
+  // --time and --now are one option under two names.
+  const OptionRule* time_option = options.LastOf({&kTimeOption, &kNowOption});
+  for (const OptionRule* option : {&kStartOption, time_option}) {
+    const std::string* time_text = option == nullptr ? nullptr : options.Value(*option);
     if (time_text == nullptr) continue;
     const std::string& text = *time_text;
     const std::optional<std::int64_t> value = ParseTimeText(text, now);
     if (!value) {
-      error = "--" + std::string(name) + ": " + kTimeForms + ", got '" + text + "'";
+      error = "--" + std::string(option->name) + ": " + kTimeForms + ", got '" + text + "'";
       return std::nullopt;
     }
-    if (name == "start") {
+    if (option == &kStartOption) {
       settings.start = *value;
     } else {
       settings.time = *value;
@@ -233,9 +244,10 @@ std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string
       error = "--scheme engine always makes 6 digits with HMAC-SHA-256";
       return std::nullopt;
     }
-    for (const char* name : {"hex", "hotp", "counter", "start", "count"}) {
-      if (options.Has(name)) {
-        error = "--" + std::string(name) + " does not go with --scheme engine";
+    for (const OptionRule* option :
+         {&kHexOption, &kHotpOption, &kCounterOption, &kStartOption, &kCountOption}) {
+      if (options.Has(*option)) {
+        error = "--" + std::string(option->name) + " does not go with --scheme engine";
         return std::nullopt;
       }
     }
@@ -252,12 +264,7 @@ std::optional<CodeSettings> ReadCodeOptions(std::string_view name, const Options
     UsageError(name, error);
     return std::nullopt;
   }
-  const std::string* secret_file = options.Value("secret-file");
-  if (secret_file == nullptr) {
-    UsageError(name, "--secret-file is required (secrets never come from the command line)");
-    return std::nullopt;
-  }
-  settings->secret_file = *secret_file;
+  settings->secret_file = *options.Value(kSecretFileOption);  // required
   return settings;
 }
 
@@ -416,7 +423,7 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
   if (operands.size() != 1) return UsageError(name, "expected one argument, the code");
   std::string error;
   const std::optional<std::int64_t> window =
-      IntegerOption(options, "window", 0, kMaxWindow, kDefaultWindow, error);
+      IntegerOption(options, kWindowOption, 0, kMaxWindow, kDefaultWindow, error);
   if (!window) return UsageError(name, error);
   const CodeSettings& settings = *parsed;
   if (settings.engine_scheme && settings.time) {

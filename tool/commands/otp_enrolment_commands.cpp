@@ -17,10 +17,10 @@
 #include "brevimo/otp.h"
 #include "tool/cli/command.h"
 #include "tool/cli/command_line.h"
-#include "tool/commands/commands.h"
 #include "tool/cli/output.h"
-#include "tool/input/prompted_line.h"
+#include "tool/commands/commands.h"
 #include "tool/common/wipe.h"
+#include "tool/input/prompted_line.h"
 #include "tool/otp/enrolment_record.h"
 #include "tool/otp/migration_export.h"
 #include "tool/otp/otp_options.h"
@@ -145,58 +145,59 @@ behind, unless the records were already in place).
 constexpr OptionRule kIssuerOption{"issuer", true, '\0', "I",
                                    "who issues the code (the service), shown by the app"};
 constexpr OptionRule kAccountOption{"account", true, '\0', "A", "whose code it is (the user)"};
-constexpr OptionRule kPeriodOption{"period", true, '\0', "P",
-                                   "seconds per step, 1 or more (default 30)"};
 constexpr OptionRule kPngOption{"png", true, '\0', "FILE",
                                 "write the QR code to the new file FILE as a PNG image;\n"
                                 "'-' writes the PNG to standard output, alone"};
+constexpr OptionRule kRecordOption{"record", true, '\0', "FILE",
+                                   "write the enrolment record to the new file FILE; '-'\n"
+                                   "writes it to standard output, alone"};
+constexpr OptionRule kSecretDirOption{"secret-dir", true, '\0', "DIR",
+                                      "the folder for the records, one new file an account,\n"
+                                      "named after its issuer and account"};
+constexpr OptionRule kForceOption{"force", false, '\0', "", ""};
 
 constexpr OptionRule kNewOptions[] = {
     kIssuerOption,
     kAccountOption,
     kDigitsOption,
-    {"algorithm", true, '\0', "A",
-     "HMAC hash, sha1, sha256 or sha512 (default sha1, the\n"
-     "one every app takes)"},
+    WithHelp(kAlgorithmOption,
+             "HMAC hash, sha1, sha256 or sha512 (default sha1, the\n"
+             "one every app takes)"),
     kPeriodOption,
-    {"secret-file", true, '\0', "F",
-     "write the enrolment record to the new file F, for\n"
-     "'brevimo otp code', 'verify' and 'show'"},
+    WithHelp(kSecretFileOption,
+             "write the enrolment record to the new file F, for\n"
+             "'brevimo otp code', 'verify' and 'show'"),
     kPngOption,
-    {"force", false, '\0', "", "replace a file or symbolic link already at F or FILE"},
+    WithHelp(kForceOption, "replace a file or symbolic link already at F or FILE"),
 };
 
 constexpr OptionRule kShowOptions[] = {
-    {"secret-file", true, '\0', "F",
-     "the enrolment record, or a file of the bare secret; a\n"
-     "secret under 80 bits is refused, one under 128 bits\n"
-     "taken with a warning"},
-    {"issuer", true, '\0', "I",
-     "who issues the code (the service), shown by the app;\n"
-     "required with a bare secret"},
-    {"account", true, '\0', "A", "whose code it is (the user); required with a bare secret"},
+    Required(WithHelp(kSecretFileOption,
+                      "the enrolment record, or a file of the bare secret; a\n"
+                      "secret under 80 bits is refused, one under 128 bits\n"
+                      "taken with a warning")),
+    WithHelp(kIssuerOption,
+             "who issues the code (the service), shown by the app;\n"
+             "required with a bare secret"),
+    WithHelp(kAccountOption, "whose code it is (the user); required with a bare secret"),
     kDigitsOption,
     kAlgorithmOption,
     kPeriodOption,
-    {"hotp", false, '\0', "", "counter-based codes: an otpauth://hotp/ URI"},
-    {"counter", true, '\0', "N",
-     "the next HOTP counter, 0 to 18446744073709551615 (a\n"
-     "record's by default)"},
+    WithHelp(kHotpOption, "counter-based codes: an otpauth://hotp/ URI"),
+    WithHelp(kCounterOption,
+             "the next HOTP counter, 0 to 18446744073709551615 (a\n"
+             "record's by default)"),
     kPngOption,
-    {"record", true, '\0', "FILE",
-     "write the enrolment record to the new file FILE; '-'\n"
-     "writes it to standard output, alone"},
-    {"force", false, '\0', "", "replace a file or symbolic link already at FILE"},
+    kRecordOption,
+    WithHelp(kForceOption, "replace a file or symbolic link already at FILE"),
 };
 
 constexpr OptionRule kImportOptions[] = {
-    {"secret-file", true, '\0', "F",
-     "the new file for the record of the one account, made as\n"
-     "by 'brevimo otp new'"},
-    {"secret-dir", true, '\0', "DIR",
-     "the folder for the records, one new file an account,\n"
-     "named after its issuer and account"},
-    {"force", false, '\0', "", "replace a file or symbolic link already at a record's name"},
+    WithHelp(kSecretFileOption,
+             "the new file for the record of the one account, made as\n"
+             "by 'brevimo otp new'"),
+    kSecretDirOption,
+    WithHelp(kForceOption, "replace a file or symbolic link already at a record's name"),
 };
 
 constexpr int kPngPixelsPerModule = 8;
@@ -295,8 +296,8 @@ std::string Shown(const std::string& text, const Drawing& drawing, bool png_to_o
 // ':' (the key URI's separator), text an app can show.
 bool ReadLabel(const Options& options, std::string& issuer, std::string& account,
                std::string& error) {
-  const std::string* issuer_value = options.Value("issuer");
-  const std::string* account_value = options.Value("account");
+  const std::string* issuer_value = options.Value(kIssuerOption);
+  const std::string* account_value = options.Value(kAccountOption);
   if (issuer_value == nullptr || issuer_value->empty() || account_value == nullptr ||
       account_value->empty()) {
     error = "--issuer and --account are required and not empty";
@@ -327,15 +328,15 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   uri_options.algorithm = shape->algorithm;
   uri_options.digits = shape->digits;
   uri_options.period = shape->period;
-  const std::string* secret_file = options.Value("secret-file");
-  const std::string* png_file = options.Value("png");
+  const std::string* secret_file = options.Value(kSecretFileOption);
+  const std::string* png_file = options.Value(kPngOption);
   const bool png_to_output = png_file != nullptr && *png_file == "-";
   if (!RefuseStandardOutput(name, "--secret-file", secret_file)) return ExitStatus::kBadInput;
   if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
 
   // The files are claimed before the secret exists, so that a clash costs
   // nothing; they are removed again unless the whole run succeeds.
-  SecretFiles files(options.Has("force"));
+  SecretFiles files(options.Has(kForceOption));
   if (secret_file != nullptr && !files.Reserve(*secret_file, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
@@ -416,9 +417,10 @@ std::optional<otp::KeyUri> SettleShown(std::string_view name, const Options& opt
     return std::nullopt;
   }
   if (file.record) {
-    for (const auto& [option, value] :
-         {std::pair{"issuer", &settled->issuer}, std::pair{"account", &settled->account}}) {
-      const std::string* given_value = options.Value(option);
+    for (const auto& [rule, value] : {std::pair{&kIssuerOption, &settled->issuer},
+                                      std::pair{&kAccountOption, &settled->account}}) {
+      const std::string option(rule->name);
+      const std::string* given_value = options.Value(*rule);
       if (given_value == nullptr || *given_value == *value) continue;
       ReportError(secret_file + ": the record " +
                   (value->empty() ? std::string("names no ") + option
@@ -441,10 +443,9 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the secret is read from --secret-file)");
   }
-  const std::string* secret_file = options.Value("secret-file");
-  if (secret_file == nullptr) return UsageError(name, "--secret-file is required");
-  const std::string* png_file = options.Value("png");
-  const std::string* record_file = options.Value("record");
+  const std::string* secret_file = options.Value(kSecretFileOption);  // required
+  const std::string* png_file = options.Value(kPngOption);
+  const std::string* record_file = options.Value(kRecordOption);
   const bool png_to_output = png_file != nullptr && *png_file == "-";
   const bool record_to_output = record_file != nullptr && *record_file == "-";
   if (png_to_output && record_to_output) {
@@ -470,7 +471,7 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
     return ExitStatus::kBadInput;
   }
 
-  SecretFiles files(options.Has("force"));
+  SecretFiles files(options.Has(kForceOption));
   for (const std::string* target : {png_file, record_file}) {
     if (target != nullptr && *target != "-" && !files.Reserve(*target, error)) {
       ReportError(error);
@@ -601,8 +602,8 @@ ExitStatus RunImport(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the URI is read from standard input)");
   }
-  const std::string* secret_file = options.Value("secret-file");
-  const std::string* secret_dir = options.Value("secret-dir");
+  const std::string* secret_file = options.Value(kSecretFileOption);
+  const std::string* secret_dir = options.Value(kSecretDirOption);
   if ((secret_file == nullptr) == (secret_dir == nullptr)) {
     return UsageError(name, "give one of --secret-file F (one account) and --secret-dir DIR");
   }
@@ -635,7 +636,7 @@ ExitStatus RunImport(std::string_view name, const Options& options) {
   const std::vector<std::string> paths = secret_file != nullptr
                                              ? std::vector<std::string>{*secret_file}
                                              : RecordPaths(*secret_dir, imported);
-  SecretFiles files(options.Has("force"));
+  SecretFiles files(options.Has(kForceOption));
   std::string text;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!files.Reserve(paths[i], error)) {

@@ -8,11 +8,11 @@
 
 #include "tool/cli/command.h"
 #include "tool/cli/command_line.h"
-#include "tool/commands/commands.h"
 #include "tool/cli/output.h"
+#include "tool/commands/commands.h"
+#include "tool/common/wipe.h"
 #include "tool/input/prompted_line.h"
 #include "tool/input/whole_file.h"
-#include "tool/common/wipe.h"
 #include "tool/password/stored_password.h"
 #include "tool/system/standard_streams.h"
 
@@ -107,22 +107,20 @@ Exit status: 0 when the password matches, 1 when it does not, 2 on a usage
 error, bad input, or when no password could be read.
 )";
 
-constexpr OptionRule kHashOptions[] = {
-    {"iterations", true, '\0', "N",
-     "PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000\n"
-     "(default 600000, the current OWASP advice); below\n"
-     "100000 it warns"},
-    {"format", true, '\0', "FORM",
-     "for hash: the form written, brevimo (default), passlib\n"
-     "or django"},
-};
+constexpr OptionRule kIterationsOption{"iterations", true, '\0', "N",
+                                       "PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000\n"
+                                       "(default 600000, the current OWASP advice); below\n"
+                                       "100000 it warns"};
+constexpr OptionRule kFormatOption{"format", true, '\0', "FORM",
+                                   "for hash: the form written, brevimo (default), passlib\n"
+                                   "or django"};
+constexpr OptionRule kStoredFileOption{"stored-file", true, '\0', "F",
+                                       "for verify: the stored form is the file F's text (a\n"
+                                       "trailing line end ignored); with '-', the first line of\n"
+                                       "standard input, the password the next"};
 
-constexpr OptionRule kVerifyOptions[] = {
-    {"stored-file", true, '\0', "F",
-     "for verify: the stored form is the file F's text (a\n"
-     "trailing line end ignored); with '-', the first line of\n"
-     "standard input, the password the next"},
-};
+constexpr OptionRule kHashOptions[] = {kIterationsOption, kFormatOption};
+constexpr OptionRule kVerifyOptions[] = {kStoredFileOption};
 
 constexpr std::int64_t kDefaultIterations = 600000;
 constexpr std::int64_t kAdvisedMinimumIterations = 100000;
@@ -163,10 +161,10 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
   }
   std::string error;
   const std::optional<std::int64_t> iterations =
-      IntegerOption(options, "iterations", 1, kMaxIterations, kDefaultIterations, error);
+      IntegerOption(options, kIterationsOption, 1, kMaxIterations, kDefaultIterations, error);
   if (!iterations) return UsageError(name, error);
   std::optional<StoredForm> form = StoredForm::kEngines;
-  if (const std::string* format = options.Value("format")) {
+  if (const std::string* format = options.Value(kFormatOption)) {
     form = ParseStoredForm(*format);
     if (!form) {
       return UsageError(name,
@@ -195,7 +193,7 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
 // line of standard input for F "-", or the argument (with a warning).
 // Reported failures give nothing.
 std::optional<std::string> ReadStoredText(std::string_view name, const Options& options) {
-  const std::string* stored_file = options.Value("stored-file");
+  const std::string* stored_file = options.Value(kStoredFileOption);
   if (options.operands().size() != (stored_file == nullptr ? 1u : 0u)) {
     UsageError(name,
                "expected --stored-file F (or - for standard input), or the stored hash as "

@@ -12,13 +12,13 @@
 #include "brevimo/secure_auth_engine.h"
 #include "tool/cli/command.h"
 #include "tool/cli/command_line.h"
-#include "tool/commands/commands.h"
 #include "tool/cli/output.h"
+#include "tool/commands/commands.h"
 #include "tool/common/clock.h"
 #include "tool/common/shown_text.h"
+#include "tool/common/wipe.h"
 #include "tool/input/key_file.h"
 #include "tool/input/prompted_line.h"
-#include "tool/common/wipe.h"
 #include "tool/otp/time_text.h"
 
 namespace brevimo_tool {
@@ -109,27 +109,32 @@ constexpr OptionRule kBuiltInKeyOption{"built-in-key", false, '\0', "",
                                        "program can read, when there is no key file and no\n"
                                        "BREVIMO_SESSION_SIGNING_KEY (otherwise refused)"};
 
+constexpr OptionRule kUserOption{"user", true, '\0', "U", "the user id", true};
+constexpr OptionRule kRoleOption{"role", true, '\0', "R", "the role, e.g. DIREKTUR", true};
+constexpr OptionRule kCompanyOption{"company",
+                                    true,
+                                    '\0',
+                                    "C",
+                                    "the company id; none of the three may be empty or hold\n"
+                                    "':' or '.', the token's separators, or control characters",
+                                    true};
+constexpr OptionRule kTtlOption{"ttl", true, '\0', "SECONDS",
+                                "the lifetime, 1 to 31536000 (a year); default 28800,\n"
+                                "eight hours, as the client's sessions"};
+constexpr OptionRule kKeyFileOption{"key-file", true, '\0', "K",
+                                    "sign with the key in the file K (its bytes exactly, a\n"
+                                    "line end at the end included; 16 bytes at least, 32\n"
+                                    "advised) instead of BREVIMO_SESSION_SIGNING_KEY"};
+
 constexpr OptionRule kNewOptions[] = {
-    {"user", true, '\0', "U", "the user id"},
-    {"role", true, '\0', "R", "the role, e.g. DIREKTUR"},
-    {"company", true, '\0', "C",
-     "the company id; none of the three may be empty or hold\n"
-     "':' or '.', the token's separators, or control characters"},
-    {"ttl", true, '\0', "SECONDS",
-     "the lifetime, 1 to 31536000 (a year); default 28800,\n"
-     "eight hours, as the client's sessions"},
-    {"key-file", true, '\0', "K",
-     "sign with the key in the file K (its bytes exactly, a\n"
-     "line end at the end included; 16 bytes at least, 32\n"
-     "advised) instead of BREVIMO_SESSION_SIGNING_KEY"},
-    kBuiltInKeyOption,
+    kUserOption, kRoleOption, kCompanyOption, kTtlOption, kKeyFileOption, kBuiltInKeyOption,
 };
 
 constexpr OptionRule kVerifyOptions[] = {
-    {"key-file", true, '\0', "K",
-     "check with the key in the file K (its bytes exactly, a\n"
-     "line end at the end included; 16 bytes at least)\n"
-     "instead of BREVIMO_SESSION_SIGNING_KEY"},
+    WithHelp(kKeyFileOption,
+             "check with the key in the file K (its bytes exactly, a\n"
+             "line end at the end included; 16 bytes at least)\n"
+             "instead of BREVIMO_SESSION_SIGNING_KEY"),
     kBuiltInKeyOption,
 };
 
@@ -158,8 +163,8 @@ struct SigningKey {
 // key file cannot be read (reported).
 bool ReadSigningKey(std::string_view name, const Options& options, const char* action,
                     SigningKey& signing_key) {
-  const std::string* file = options.Value("key-file");
-  const bool built_in = options.Has("built-in-key");
+  const std::string* file = options.Value(kKeyFileOption);
+  const bool built_in = options.Has(kBuiltInKeyOption);
   if (file != nullptr && built_in) {
     UsageError(name, "--key-file and --built-in-key name two keys; give one");
     return false;
@@ -226,18 +231,17 @@ bool ValidField(const std::string& text) {
 ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!options.operands().empty()) return RefuseOperands(name, options);
   std::vector<std::string> fields;
-  for (const char* field : {"user", "role", "company"}) {
-    const std::string* value = options.Value(field);
-    if (value == nullptr) return UsageError(name, "--user, --role and --company are required");
+  for (const OptionRule* field : {&kUserOption, &kRoleOption, &kCompanyOption}) {
+    const std::string* value = options.Value(*field);  // required
     if (!ValidField(*value)) {
-      return UsageError(name, "--" + std::string(field) +
+      return UsageError(name, "--" + std::string(field->name) +
                                   ": may not be empty or hold ':', '.' or control characters");
     }
     fields.push_back(*value);
   }
   std::string error;
   const std::optional<std::int64_t> lifetime =
-      IntegerOption(options, "ttl", 1, kMaxLifetime, kDefaultLifetime, error);
+      IntegerOption(options, kTtlOption, 1, kMaxLifetime, kDefaultLifetime, error);
   if (!lifetime) return UsageError(name, error);
 
   SigningKey signing_key;

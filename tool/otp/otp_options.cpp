@@ -18,24 +18,25 @@ namespace brevimo_tool {
 std::optional<GivenCode> ReadGivenCode(const Options& options, std::int64_t max_period,
                                        std::string& error) {
   GivenCode given;
-  if (options.Has("digits")) {
-    const std::optional<std::int64_t> digits = IntegerOption(options, "digits", 6, 8, 6, error);
+  if (options.Has(kDigitsOption)) {
+    const std::optional<std::int64_t> digits =
+        IntegerOption(options, kDigitsOption, 6, 8, 6, error);
     if (!digits) return std::nullopt;
     given.digits = static_cast<int>(*digits);
   }
-  if (const std::string* name = options.Value("algorithm")) {
+  if (const std::string* name = options.Value(kAlgorithmOption)) {
     given.algorithm = brevimo::otp::parse_algorithm(*name);
     if (!given.algorithm) {
       error = "--algorithm: expected sha1, sha256 or sha512, got '" + *name + "'";
       return std::nullopt;
     }
   }
-  if (options.Has("period")) {
-    given.period = IntegerOption(options, "period", 1, max_period, kDefaultPeriod, error);
+  if (options.Has(kPeriodOption)) {
+    given.period = IntegerOption(options, kPeriodOption, 1, max_period, kDefaultPeriod, error);
     if (!given.period) return std::nullopt;
   }
-  given.hotp = options.Has("hotp");
-  if (const std::string* text = options.Value("counter")) {
+  given.hotp = options.Has(kHotpOption);
+  if (const std::string* text = options.Value(kCounterOption)) {
     given.counter = ParseInteger<std::uint64_t>(*text);
     if (!given.counter) {
       error = "--counter: expected a whole number from 0 to " +

@@ -15,11 +15,21 @@
 
 namespace brevimo_tool {
 
-// The rows of the options that several commands describe alike.
+// The options that describe a code, read by ReadGivenCode; a command's row
+// may describe one in its own words (WithHelp).
 inline constexpr OptionRule kDigitsOption{"digits", true, '\0', "D",
                                           "digits per code, 6 to 8 (default 6)"};
 inline constexpr OptionRule kAlgorithmOption{"algorithm", true, '\0', "A",
                                              "HMAC hash, sha1, sha256 or sha512 (default sha1)"};
+inline constexpr OptionRule kPeriodOption{"period", true, '\0', "P",
+                                          "seconds per step, 1 or more (default 30)"};
+inline constexpr OptionRule kHotpOption{"hotp", false, '\0', "",
+                                        "counter-based codes (HOTP) instead of time-based ones"};
+inline constexpr OptionRule kCounterOption{"counter", true, '\0', "N",
+                                           "the HOTP counter, 0 to 18446744073709551615"};
+// The file of an enrolment record or a bare secret, or the new file that
+// keeps one.
+inline constexpr OptionRule kSecretFileOption{"secret-file", true, '\0', "F", ""};
 
 inline constexpr std::int64_t kDefaultDigits = 6;
 inline constexpr std::int64_t kDefaultPeriod = 30;
