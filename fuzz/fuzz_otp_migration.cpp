@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "tool/common/base64.h"
 #include "fuzz_check.h"
+#include "tool/common/base64.h"
 #include "tool/otp/enrolment_record.h"
 #include "tool/otp/migration_export.h"
 

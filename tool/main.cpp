@@ -12,9 +12,9 @@
 
 #include "tool/cli/command.h"
 #include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
 #include "tool/command_table.h"
 #include "tool/commands/commands.h"
-#include "tool/cli/output.h"
 #include "tool/common/error_text.h"
 #include "tool/system/descriptors.h"
 #include "tool/system/program_arguments.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "tool/common/wipe.h"
 #include "tool/digest/read_ahead.h"
 #include "tool/input/file_reader.h"
-#include "tool/common/wipe.h"
 #include "tool/system/descriptors.h"
 
 namespace brevimo_tool {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tool/common/error_text.h"
-#include "tool/input/whole_file.h"
 #include "tool/common/wipe.h"
+#include "tool/input/whole_file.h"
 #include "tool/system/hidden_input.h"
 #include "tool/system/standard_streams.h"
 

@@ -10,8 +10,8 @@
 
 #include "brevimo/otp.h"
 #include "tool/common/hex.h"
-#include "tool/input/whole_file.h"
 #include "tool/common/wipe.h"
+#include "tool/input/whole_file.h"
 #include "tool/otp/otp_options.h"
 
 namespace brevimo_tool {

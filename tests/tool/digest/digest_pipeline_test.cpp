@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "support/test_support.h"
 #include "tool/digest/file_digest.h"
 #include "tool/digest/file_lanes.h"
 #include "tool/digest/ordered_digests.h"
 #include "tool/digest/read_ahead.h"
 #include "tool/input/file_reader.h"
-#include "support/test_support.h"
 #include "tool/system/descriptors.h"
 
 namespace {
