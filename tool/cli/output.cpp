@@ -40,4 +40,9 @@ ExitStatus UsageError(std::string_view command, std::string_view message) {
   return ExitStatus::kBadInput;
 }
 
+ExitStatus InputError(std::string_view message) {
+  ReportError(message);
+  return ExitStatus::kBadInput;
+}
+
 }  // namespace brevimo_tool

@@ -205,12 +205,11 @@ constexpr std::int64_t kMaxPeriod = std::numeric_limits<std::int64_t>::max();
 
 // RefuseStandardOutput refuses "-" as a file that a secret is written to:
 // elsewhere '-' means standard input, and a file named "-" is a trap.
-// Reported.
-bool RefuseStandardOutput(std::string_view name, const char* option, const std::string* file) {
+bool RefuseStandardOutput(const char* option, const std::string* file, std::string& error) {
   if (file == nullptr || *file != "-") return true;
-  UsageError(name, std::string(option) +
-                       " -: a secret is written to a file, never to '-' (standard input "
-                       "elsewhere); name the file");
+  error = std::string(option) +
+          " -: a secret is written to a file, never to '-' (standard input elsewhere); name "
+          "the file";
   return false;
 }
 
@@ -235,15 +234,15 @@ ExitStatus KeepThenPrint(SecretFiles& files, const std::string& text, const std:
 }
 
 // PngTargetUsable refuses --png where it cannot work: in a build without QR
-// codes, or to standard output on a terminal. Reported.
-bool PngTargetUsable(const std::string* png_file) {
+// codes, or to standard output on a terminal.
+bool PngTargetUsable(const std::string* png_file, std::string& error) {
   if (png_file == nullptr) return true;
   if (!QrCodesSupported()) {
-    ReportError("--png: this build has no QR code support (made without libqrencode and libpng)");
+    error = "--png: this build has no QR code support (made without libqrencode and libpng)";
     return false;
   }
   if (*png_file == "-" && IsTerminal(stdout)) {
-    ReportError("--png -: standard output is a terminal; send it to a file or a program");
+    error = "--png -: standard output is a terminal; send it to a file or a program";
     return false;
   }
   return true;
@@ -256,20 +255,20 @@ struct Drawing {
 };
 
 // DrawUri makes the QR code of |uri| (none in a build without QR codes) and
-// its PNG when |png| is set. Reported failures give nothing.
-std::optional<Drawing> DrawUri(const std::string& uri, bool png) {
+// its PNG when |png| is set.
+std::optional<Drawing> DrawUri(const std::string& uri, bool png, std::string& error) {
   Drawing drawing;
   if (QrCodesSupported()) {
     drawing.qr_code = EncodeQrCode(uri);
     if (!drawing.qr_code) {
-      ReportError("the URI is too long for a QR code; use shorter --issuer and --account");
+      error = "the URI is too long for a QR code; use shorter --issuer and --account";
       return std::nullopt;
     }
   }
   if (png) {
     drawing.png = EncodePng(*drawing.qr_code, kPngPixelsPerModule);
     if (!drawing.png) {
-      ReportError("the PNG image could not be made");
+      error = "the PNG image could not be made";
       return std::nullopt;
     }
   }
@@ -331,8 +330,8 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   const std::string* secret_file = options.Value(kSecretFileOption);
   const std::string* png_file = options.Value(kPngOption);
   const bool png_to_output = png_file != nullptr && *png_file == "-";
-  if (!RefuseStandardOutput(name, "--secret-file", secret_file)) return ExitStatus::kBadInput;
-  if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
+  if (!RefuseStandardOutput("--secret-file", secret_file, error)) return UsageError(name, error);
+  if (!PngTargetUsable(png_file, error)) return InputError(error);
 
   // The files are claimed before the secret exists, so that a clash costs
   // nothing; they are removed again unless the whole run succeeds.
@@ -356,8 +355,8 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!made) return UsageError(name, "these values make no valid key URI");
   std::string uri = std::move(*made);
   const WipeOnExit wipe_uri(uri);
-  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr);
-  if (!drawing) return ExitStatus::kBadInput;
+  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr, error);
+  if (!drawing) return InputError(error);
   // The record is the URI itself, on one line.
   std::string record = uri + "\n";
   const WipeOnExit wipe_record(record);
@@ -381,51 +380,38 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
                                                     "' shows the enrolment again");
 }
 
-// RefuseSecretFileAsOutput refuses an output |file| that is the secret file read,
-// |identity|, under any name (a link, a hard link): writing it would
-// replace the secret. Reported.
+// RefuseSecretFileAsOutput refuses an output |file| that is the secret file
+// read, |identity|, under any name (a link, a hard link): writing it would
+// replace the secret.
 bool RefuseSecretFileAsOutput(const std::string& secret_file,
                               const std::optional<FileIdentity>& identity, const char* option,
-                              const std::string* file) {
+                              const std::string* file, std::string& error) {
   if (file == nullptr || *file == "-" || !identity) return true;
   const std::optional<FileIdentity> target = IdentityOfName(*file);
   if (!target || !(*target == *identity)) return true;
-  ReportError(std::string(option) + " " + *file + ": that is the secret file " + secret_file +
-              " itself; writing it would replace the secret");
+  error = std::string(option) + " " + *file + ": that is the secret file " + secret_file +
+          " itself; writing it would replace the secret";
   return false;
 }
 
-// SettleShown settles what 'show' shows: the record's enrolment, where
-// --issuer and --account must agree too, or the bare secret's with the
-// options and a label from --issuer and --account. Reported failures give
-// nothing.
-std::optional<otp::KeyUri> SettleShown(std::string_view name, const Options& options,
-                                       const SecretFile& file, const std::string& secret_file) {
-  std::string error;
-  const std::optional<GivenCode> given = ReadGivenCode(options, kMaxPeriod, error);
-  if (!given) {
-    UsageError(name, error);
-    return std::nullopt;
-  }
-  std::optional<otp::KeyUri> settled = Settle(file, secret_file, *given, error);
-  if (!settled) {
-    if (file.record) {
-      ReportError(error);
-    } else {
-      UsageError(name, error);
-    }
-    return std::nullopt;
-  }
+// SettleShown settles what 'show' shows from |given|, the options' values:
+// the record's enrolment, where --issuer and --account must agree too, or
+// the bare secret's with the options and a label from --issuer and
+// --account. With a bare secret a failure is a usage error.
+std::optional<otp::KeyUri> SettleShown(const Options& options, const GivenCode& given,
+                                       const SecretFile& file, const std::string& secret_file,
+                                       std::string& error) {
+  std::optional<otp::KeyUri> settled = Settle(file, secret_file, given, error);
+  if (!settled) return std::nullopt;
   if (file.record) {
     for (const auto& [rule, value] : {std::pair{&kIssuerOption, &settled->issuer},
                                       std::pair{&kAccountOption, &settled->account}}) {
       const std::string option(rule->name);
       const std::string* given_value = options.Value(*rule);
       if (given_value == nullptr || *given_value == *value) continue;
-      ReportError(secret_file + ": the record " +
-                  (value->empty() ? std::string("names no ") + option
-                                  : std::string("has the ") + option + " '" + *value + "'") +
-                  "; --" + option + " '" + *given_value + "' contradicts it");
+      error = secret_file + ": the record " +
+              (value->empty() ? "names no " + option : "has the " + option + " '" + *value + "'") +
+              "; --" + option + " '" + *given_value + "' contradicts it";
       Wipe(settled->secret);
       return std::nullopt;
     }
@@ -433,7 +419,6 @@ std::optional<otp::KeyUri> SettleShown(std::string_view name, const Options& opt
   }
   if (!ReadLabel(options, settled->issuer, settled->account, error)) {
     Wipe(settled->secret);
-    UsageError(name, error);
     return std::nullopt;
   }
   return settled;
@@ -451,24 +436,23 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
   if (png_to_output && record_to_output) {
     return UsageError(name, "--png - and --record - cannot both be standard output");
   }
-  if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
-
   std::string error;
+  if (!PngTargetUsable(png_file, error)) return InputError(error);
+
   std::optional<SecretFile> file = ReadSecretFileOf(*secret_file, /*hex=*/false, error);
-  if (!file) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
-  std::optional<otp::KeyUri> enrolment = SettleShown(name, options, *file, *secret_file);
-  if (!enrolment) return ExitStatus::kBadInput;
+  if (!file) return InputError(error);
+  const std::optional<GivenCode> given = ReadGivenCode(options, kMaxPeriod, error);
+  if (!given) return UsageError(name, error);
+  std::optional<otp::KeyUri> enrolment = SettleShown(options, *given, *file, *secret_file, error);
+  if (!enrolment) return file->record ? InputError(error) : UsageError(name, error);
   const WipeOnExit wipe_secret(enrolment->secret);
   if (!CheckSecretLength(file->key.size(), *secret_file, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
   }
-  if (!RefuseSecretFileAsOutput(*secret_file, file->identity, "--png", png_file) ||
-      !RefuseSecretFileAsOutput(*secret_file, file->identity, "--record", record_file)) {
-    return ExitStatus::kBadInput;
+  if (!RefuseSecretFileAsOutput(*secret_file, file->identity, "--png", png_file, error) ||
+      !RefuseSecretFileAsOutput(*secret_file, file->identity, "--record", record_file, error)) {
+    return InputError(error);
   }
 
   SecretFiles files(options.Has(kForceOption));
@@ -485,8 +469,8 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
   }
   std::string uri = std::move(*made);
   const WipeOnExit wipe_uri(uri);
-  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr);
-  if (!drawing) return ExitStatus::kBadInput;
+  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr, error);
+  if (!drawing) return InputError(error);
   std::string record = uri + "\n";
   const WipeOnExit wipe_record(record);
   if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *drawing->png, error)) {
@@ -514,19 +498,18 @@ struct Imported {
 };
 
 // ReadImported reads the line of standard input into |imported|: one key
-// URI, or an export of several. False when it was refused (reported).
-bool ReadImported(Imported& imported) {
-  std::string error;
+// URI, or an export of several.
+bool ReadImported(Imported& imported, std::string& error) {
   std::optional<std::string> line = ReadLine("otpauth URI: ", error);
   if (!line) {
-    ReportError("no URI: " + error);
+    error = "no URI: " + error;
     return false;
   }
   const WipeOnExit wipe_line(*line);
   if (IsMigrationUri(*line)) {
     std::optional<std::vector<otp::KeyUri>> keys = DecodeMigrationUri(*line, error);
     if (!keys) {
-      ReportError("not an export this tool takes: " + error);
+      error = "not an export this tool takes: " + error;
       return false;
     }
     imported.keys = std::move(*keys);
@@ -535,12 +518,8 @@ bool ReadImported(Imported& imported) {
   }
   std::optional<otp::KeyUri> key = otp::parse_key_uri(*line, &error);
   if (!key) {
-    ReportError("not a key URI this tool takes: " + error);
+    error = "not a key URI this tool takes: " + error;
     return false;
-  }
-  for (const std::string& parameter : key->ignored_parameters) {
-    ReportError("note: ignored the parameter '" + parameter +
-                "', which only changes how an app shows the entry");
   }
   imported.keys.push_back(std::move(*key));
   return true;
@@ -607,17 +586,23 @@ ExitStatus RunImport(std::string_view name, const Options& options) {
   if ((secret_file == nullptr) == (secret_dir == nullptr)) {
     return UsageError(name, "give one of --secret-file F (one account) and --secret-dir DIR");
   }
-  if (!RefuseStandardOutput(name, "--secret-file", secret_file) ||
-      !RefuseStandardOutput(name, "--secret-dir", secret_dir)) {
-    return ExitStatus::kBadInput;
+  std::string error;
+  if (!RefuseStandardOutput("--secret-file", secret_file, error) ||
+      !RefuseStandardOutput("--secret-dir", secret_dir, error)) {
+    return UsageError(name, error);
   }
   if (secret_dir != nullptr && secret_dir->empty()) {
     return UsageError(name, "--secret-dir: the folder's name is empty");
   }
 
   Imported imported;
-  if (!ReadImported(imported)) return ExitStatus::kBadInput;
-  std::string error;
+  if (!ReadImported(imported, error)) return InputError(error);
+  for (const otp::KeyUri& key : imported.keys) {
+    for (const std::string& parameter : key.ignored_parameters) {
+      ReportError("note: ignored the parameter '" + parameter +
+                  "', which only changes how an app shows the entry");
+    }
+  }
   for (std::size_t i = 0; i < imported.keys.size(); ++i) {
     std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(imported.keys[i].secret);
     const std::size_t length = bytes ? bytes->size() : 0;

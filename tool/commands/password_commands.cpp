@@ -128,8 +128,7 @@ constexpr std::int64_t kAdvisedMinimumIterations = 100000;
 // ReadPassword reads the password line; on a terminal, hashing asks twice,
 // since a typing error would otherwise be stored unseen. An empty password
 // is refused.
-std::optional<std::string> ReadPassword(bool confirm) {
-  std::string error;
+std::optional<std::string> ReadPassword(bool confirm, std::string& error) {
   std::optional<std::string> password = ReadLine("Password: ", error);
   if (password && confirm && IsTerminal(stdin)) {
     std::optional<std::string> again = ReadLine("Repeat password: ", error);
@@ -139,17 +138,17 @@ std::optional<std::string> ReadPassword(bool confirm) {
       Wipe(*password);
       password.reset();
       if (again) {
-        ReportError("the two passwords differ");
+        error = "the two passwords differ";
         return std::nullopt;
       }
     }
   }
   if (!password) {
-    ReportError("no password: " + error);
+    error = "no password: " + error;
     return std::nullopt;
   }
   if (password->empty()) {
-    ReportError("the password is empty");
+    error = "the password is empty";
     return std::nullopt;
   }
   return password;
@@ -177,8 +176,8 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
                 "PBKDF2-HMAC-SHA-256 is 600000");
   }
 
-  std::optional<std::string> password = ReadPassword(/*confirm=*/true);
-  if (!password) return ExitStatus::kBadInput;
+  std::optional<std::string> password = ReadPassword(/*confirm=*/true, error);
+  if (!password) return InputError(error);
   const WipeOnExit wipe_password(*password);
   const std::string stored = MakeStoredPassword(*password, *iterations, *form);
   if (stored.empty()) {
@@ -189,16 +188,22 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
   return ExitStatus::kSuccess;
 }
 
-// ReadStoredText reads the stored form: from --stored-file F, the first
-// line of standard input for F "-", or the argument (with a warning).
-// Reported failures give nothing.
-std::optional<std::string> ReadStoredText(std::string_view name, const Options& options) {
+// ReadStoredText reads the stored form from |stored_file|, or from the
+// first line of standard input when it is "-".
+std::optional<std::string> ReadStoredText(const std::string& stored_file, std::string& error) {
+  if (stored_file != "-") return ReadSecretFile(stored_file, error);
+  std::optional<std::string> text = ReadLine("Stored password: ", error);
+  if (!text) error = "no stored password: " + error;
+  return text;
+}
+
+ExitStatus RunVerify(std::string_view name, const Options& options) {
+  // The stored form: from --stored-file, or the argument, with a warning.
   const std::string* stored_file = options.Value(kStoredFileOption);
   if (options.operands().size() != (stored_file == nullptr ? 1u : 0u)) {
-    UsageError(name,
-               "expected --stored-file F (or - for standard input), or the stored hash as "
-               "one argument");
-    return std::nullopt;
+    return UsageError(name,
+                      "expected --stored-file F (or - for standard input), or the stored hash "
+                      "as one argument");
   }
   std::string error;
   std::optional<std::string> text;
@@ -207,19 +212,10 @@ std::optional<std::string> ReadStoredText(std::string_view name, const Options& 
         "warning: the stored password on the command line is shown by ps to every user; use "
         "--stored-file F, or --stored-file - and standard input");
     text = options.operands().front();
-  } else if (*stored_file == "-") {
-    text = ReadLine("Stored password: ", error);
-    if (!text) error = "no stored password: " + error;
   } else {
-    text = ReadSecretFile(*stored_file, error);
+    text = ReadStoredText(*stored_file, error);
+    if (!text) return InputError(error);
   }
-  if (!text) ReportError(error);
-  return text;
-}
-
-ExitStatus RunVerify(std::string_view name, const Options& options) {
-  std::optional<std::string> text = ReadStoredText(name, options);
-  if (!text) return ExitStatus::kBadInput;
   const WipeOnExit wipe_text(*text);
 
   // Judged before any password is asked for, or any hashing done.
@@ -230,8 +226,8 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
     return ExitStatus::kBadInput;
   }
 
-  std::optional<std::string> password = ReadPassword(/*confirm=*/false);
-  if (!password) return ExitStatus::kBadInput;
+  std::optional<std::string> password = ReadPassword(/*confirm=*/false, error);
+  if (!password) return InputError(error);
   const WipeOnExit wipe_password(*password);
   const bool valid = CheckPassword(*password, *stored);
   Print(valid ? "valid: yes\n" : "valid: no\n");

@@ -146,7 +146,8 @@ constexpr std::size_t kMinKeyBytes = 16;
 constexpr std::size_t kAdvisedKeyBytes = 32;
 
 // SigningKey is the key of one run: the key file's content, or nothing for
-// the setting. It wipes the key when it ends.
+// the setting, and the warning to give of it, if any. It wipes the key when
+// it ends.
 struct SigningKey {
   SigningKey() = default;
   SigningKey(const SigningKey&) = delete;
@@ -155,58 +156,59 @@ struct SigningKey {
     if (key) Wipe(*key);
   }
   std::optional<std::string> key;
+  std::string warning;
 };
+
+// CheckKeyChoice refuses options that choose two keys: --key-file and
+// --built-in-key, or --built-in-key while the setting holds a key.
+bool CheckKeyChoice(const Options& options, std::string& error) {
+  if (!options.Has(kBuiltInKeyOption)) return true;
+  if (options.Has(kKeyFileOption)) {
+    error = "--key-file and --built-in-key name two keys; give one";
+    return false;
+  }
+  if (!SecureAuthEngine::session_signing_key_is_default()) {
+    error =
+        "--built-in-key: BREVIMO_SESSION_SIGNING_KEY is set, and it is the key; unset it to use "
+        "the built-in one";
+    return false;
+  }
+  return true;
+}
 
 // ReadSigningKey reads --key-file when given. Without it the key is the
 // setting, or, only with --built-in-key, the built-in key, with a warning;
-// |action| is "signing" or "checking". False when there is no key or the
-// key file cannot be read (reported).
-bool ReadSigningKey(std::string_view name, const Options& options, const char* action,
-                    SigningKey& signing_key) {
-  const std::string* file = options.Value(kKeyFileOption);
-  const bool built_in = options.Has(kBuiltInKeyOption);
-  if (file != nullptr && built_in) {
-    UsageError(name, "--key-file and --built-in-key name two keys; give one");
-    return false;
-  }
-  if (file != nullptr) {
-    std::string error;
+// |action| is "signing" or "checking". Fails, with |error| set, when there
+// is no key or the key file cannot be read or is too short.
+bool ReadSigningKey(const Options& options, const char* action, SigningKey& signing_key,
+                    std::string& error) {
+  if (const std::string* file = options.Value(kKeyFileOption)) {
     signing_key.key = ReadKeyFile(*file, error);
-    if (!signing_key.key) {
-      ReportError(error);
-      return false;
-    }
+    if (!signing_key.key) return false;
     const std::size_t length = signing_key.key->size();
     if (length < kMinKeyBytes) {
-      ReportError(*file + ": the key has " + std::to_string(length) +
-                  " bytes, too few to sign with (at least 16; 32 advised)");
+      error = *file + ": the key has " + std::to_string(length) +
+              " bytes, too few to sign with (at least 16; 32 advised)";
       return false;
     }
     if (length < kAdvisedKeyBytes) {
-      ReportError("warning: " + *file + ": the key has " + std::to_string(length) +
-                  " bytes; 32 or more are advised");
+      signing_key.warning = "warning: " + *file + ": the key has " + std::to_string(length) +
+                            " bytes; 32 or more are advised";
     }
     return true;
   }
-  const bool setting = !SecureAuthEngine::session_signing_key_is_default();
-  if (setting && built_in) {
-    UsageError(name,
-               "--built-in-key: BREVIMO_SESSION_SIGNING_KEY is set, and it is the key; unset it "
-               "to use the built-in one");
+  if (!SecureAuthEngine::session_signing_key_is_default()) return true;  // the setting
+  if (!options.Has(kBuiltInKeyOption)) {
+    error = std::string("no key for ") + action +
+            ": give --key-file K or set BREVIMO_SESSION_SIGNING_KEY (a key file without a "
+            "line end: head -c 32 /dev/urandom | base64 | tr -d '\\n' > K); "
+            "--built-in-key uses the built-in default key, which anyone who has the program "
+            "can read";
     return false;
   }
-  if (setting) return true;
-  if (!built_in) {
-    ReportError(std::string("no key for ") + action +
-                ": give --key-file K or set BREVIMO_SESSION_SIGNING_KEY (a key file without a "
-                "line end: head -c 32 /dev/urandom | base64 | tr -d '\\n' > K); "
-                "--built-in-key uses the built-in default key, which anyone who has the program "
-                "can read");
-    return false;
-  }
-  ReportError(std::string("warning: ") + action +
-              " with the built-in default key, which anyone who has the program can read; set "
-              "BREVIMO_SESSION_SIGNING_KEY or use --key-file");
+  signing_key.warning = std::string("warning: ") + action +
+                        " with the built-in default key, which anyone who has the program can "
+                        "read; set BREVIMO_SESSION_SIGNING_KEY or use --key-file";
   return true;
 }
 
@@ -245,7 +247,9 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!lifetime) return UsageError(name, error);
 
   SigningKey signing_key;
-  if (!ReadSigningKey(name, options, "signing", signing_key)) return ExitStatus::kBadInput;
+  if (!CheckKeyChoice(options, error)) return UsageError(name, error);
+  if (!ReadSigningKey(options, "signing", signing_key, error)) return InputError(error);
+  if (!signing_key.warning.empty()) ReportError(signing_key.warning);
   const std::int64_t now = NowSeconds();
   const std::string token =
       signing_key.key
@@ -279,9 +283,11 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the token is read from standard input)");
   }
-  SigningKey signing_key;
-  if (!ReadSigningKey(name, options, "checking", signing_key)) return ExitStatus::kBadInput;
   std::string error;
+  SigningKey signing_key;
+  if (!CheckKeyChoice(options, error)) return UsageError(name, error);
+  if (!ReadSigningKey(options, "checking", signing_key, error)) return InputError(error);
+  if (!signing_key.warning.empty()) ReportError(signing_key.warning);
   std::optional<std::string> token = ReadLine("Token: ", error);
   if (!token) {
     ReportError("no token: " + error);
