@@ -409,9 +409,9 @@ std::optional<otp::KeyUri> SettleShown(const Options& options, const GivenCode& 
       const std::string option(rule->name);
       const std::string* given_value = options.Value(*rule);
       if (given_value == nullptr || *given_value == *value) continue;
-      error = secret_file + ": the record " +
-              (value->empty() ? "names no " + option : "has the " + option + " '" + *value + "'") +
-              "; --" + option + " '" + *given_value + "' contradicts it";
+      error = secret_file + ": the record ";
+      error += value->empty() ? "names no " + option : "has the " + option + " '" + *value + "'";
+      error += "; --" + option + " '" + *given_value + "' contradicts it";
       Wipe(settled->secret);
       return std::nullopt;
     }
