@@ -446,10 +446,9 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
   std::optional<otp::KeyUri> enrolment = SettleShown(options, *given, *file, *secret_file, error);
   if (!enrolment) return file->record ? InputError(error) : UsageError(name, error);
   const WipeOnExit wipe_secret(enrolment->secret);
-  if (!CheckSecretLength(file->key.size(), *secret_file, error)) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
+  std::string warning;
+  if (!CheckSecretLength(file->key.size(), *secret_file, error, warning)) return InputError(error);
+  if (!warning.empty()) ReportError(warning);
   if (!RefuseSecretFileAsOutput(*secret_file, file->identity, "--png", png_file, error) ||
       !RefuseSecretFileAsOutput(*secret_file, file->identity, "--record", record_file, error)) {
     return InputError(error);
@@ -607,10 +606,11 @@ ExitStatus RunImport(std::string_view name, const Options& options) {
     std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(imported.keys[i].secret);
     const std::size_t length = bytes ? bytes->size() : 0;
     if (bytes) Wipe(*bytes);
-    if (!CheckSecretLength(length, Describe(imported, i), error)) {
-      ReportError(error);
-      return ExitStatus::kBadInput;
+    std::string warning;
+    if (!CheckSecretLength(length, Describe(imported, i), error, warning)) {
+      return InputError(error);
     }
+    if (!warning.empty()) ReportError(warning);
   }
   if (secret_file != nullptr && imported.keys.size() != 1) {
     ReportError("the export holds " + std::to_string(imported.keys.size()) +

@@ -10,7 +10,6 @@
 
 #include "brevimo/otp.h"
 #include "tool/cli/command_line.h"
-#include "tool/cli/output.h"
 #include "tool/common/integer_text.h"
 
 namespace brevimo_tool {
@@ -58,7 +57,8 @@ std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_
   return shape;
 }
 
-bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error) {
+bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error,
+                       std::string& warning) {
   const std::string bits = std::to_string(bytes * 8);
   if (bytes < kMinSecretBytes) {
     error = source + ": the secret has " + bits +
@@ -67,9 +67,8 @@ bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string
     return false;
   }
   if (bytes < kAdvisedSecretBytes) {
-    ReportError("warning: " + source + ": the secret has " + bits +
-                " bits; RFC 4226 asks for at least 128 (160 advised): enrol a new one when you "
-                "can");
+    warning = "warning: " + source + ": the secret has " + bits +
+              " bits; RFC 4226 asks for at least 128 (160 advised): enrol a new one when you can";
   }
   return true;
 }

@@ -71,9 +71,11 @@ std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_
                                        std::string& error);
 
 // CheckSecretLength judges a secret of |bytes| bytes from |source| (a file
-// name, or "the URI"): false, with |error| set, under kMinSecretBytes; a
-// warning on standard error under kAdvisedSecretBytes.
-bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error);
+// name, or "the URI"): false, with |error| set, under kMinSecretBytes;
+// under kAdvisedSecretBytes true, with |warning| set, for the command to
+// give.
+bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error,
+                       std::string& warning);
 
 }  // namespace brevimo_tool
 
