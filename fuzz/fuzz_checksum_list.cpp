@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "brevimo/crypto.h"
-#include "checksums/checksum_list.h"
-#include "checksums/name_quoting.h"
 #include "fuzz_check.h"
+#include "tool/checksums/checksum_list.h"
+#include "tool/checksums/name_quoting.h"
 
 using brevimo_tool::ChecksumEntry;
 using brevimo_tool::ChecksumListParser;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "common/base64.h"
 #include "fuzz_check.h"
-#include "otp/enrolment_record.h"
-#include "otp/migration_export.h"
+#include "tool/common/base64.h"
+#include "tool/otp/enrolment_record.h"
+#include "tool/otp/migration_export.h"
 
 namespace otp = brevimo::otp;
 

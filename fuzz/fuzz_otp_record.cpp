@@ -12,9 +12,9 @@
 
 #include "brevimo/otp.h"
 #include "fuzz_check.h"
-#include "otp/enrolment_record.h"
-#include "otp/otp_options.h"
-#include "otp/record_name.h"
+#include "tool/otp/enrolment_record.h"
+#include "tool/otp/otp_options.h"
+#include "tool/otp/record_name.h"
 
 namespace otp = brevimo::otp;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "otp/time_text.h"
+#include "tool/otp/time_text.h"
 
 using brevimo_tool::FormatUtc;
 using brevimo_tool::ParseTimeText;

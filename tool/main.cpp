@@ -10,14 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/error_text.h"
-#include "system/descriptors.h"
-#include "system/program_arguments.h"
-#include "system/standard_streams.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/command_table.h"
+#include "tool/commands/commands.h"
+#include "tool/common/error_text.h"
+#include "tool/system/descriptors.h"
+#include "tool/system/program_arguments.h"
+#include "tool/system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

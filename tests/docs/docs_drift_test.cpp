@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/commands.h"
 #include "support/test_support.h"
+#include "tool/cli/command.h"
+#include "tool/command_table.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Checking the files named in checksum lists.
-#include "checksums/checksum_check.h"
+#include "tool/checksums/checksum_check.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,15 +10,15 @@
 #include <string_view>
 #include <utility>
 
-#include "brevimo/secure_auth_engine.h"
-#include "checksums/checksum_list.h"
-#include "checksums/name_quoting.h"
-#include "cli/output.h"
-#include "common/error_text.h"
-#include "digest/file_digest.h"
-#include "digest/ordered_digests.h"
-#include "input/line_reader.h"
-#include "system/descriptors.h"
+#include "brevimo/crypto.h"
+#include "tool/checksums/checksum_list.h"
+#include "tool/checksums/name_quoting.h"
+#include "tool/cli/output.h"
+#include "tool/common/error_text.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/ordered_digests.h"
+#include "tool/input/line_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {
@@ -28,9 +28,13 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// SameDigest compares in time that does not depend on where the digests
+// differ, since a listed digest may be a MAC (hmac-sha256 --check), and
+// without copying them, so that a line still costs no allocation.
 bool SameDigest(const brevimo::crypto::Sha256Digest& a, const brevimo::crypto::Sha256Digest& b) {
-  return brevimo::SecureAuthEngine::constant_time_compare(std::string(a.begin(), a.end()),
-                                                          std::string(b.begin(), b.end()));
+  unsigned difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned>(a[i] ^ b[i]);
+  return difference == 0;
 }
 
 // ListReport reports the lines and results of one list in the list's order

@@ -1,13 +1,13 @@
 // brevimo sha256 --check: the digests listed in checksum lists, checked
 // against the files they name, with the output, messages and exit status
 // of sha256sum -c.
-#ifndef BREVIMO_TOOL_CHECKSUM_CHECK_H_
-#define BREVIMO_TOOL_CHECKSUM_CHECK_H_
+#ifndef BREVIMO_TOOL_CHECKSUMS_CHECKSUM_CHECK_H_
+#define BREVIMO_TOOL_CHECKSUMS_CHECKSUM_CHECK_H_
 
 #include <cstddef>
 
-#include "cli/command_line.h"
-#include "digest/file_digest.h"
+#include "tool/cli/command_line.h"
+#include "tool/digest/file_digest.h"
 
 namespace brevimo_tool {
 
@@ -41,4 +41,4 @@ ExitStatus CheckLists(const Arguments& lists, const DigestAlgorithm& algorithm,
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_CHECKSUM_CHECK_H_
+#endif  // BREVIMO_TOOL_CHECKSUMS_CHECKSUM_CHECK_H_

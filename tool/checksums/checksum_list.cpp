@@ -1,5 +1,5 @@
 // Writing and reading the lines of sha256sum's checksum lists.
-#include "checksums/checksum_list.h"
+#include "tool/checksums/checksum_list.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "brevimo/crypto.h"
-#include "common/hex.h"
+#include "tool/common/hex.h"
 
 namespace brevimo_tool {
 namespace {

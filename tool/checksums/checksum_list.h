@@ -3,8 +3,8 @@
 // lines "SHA256 (<name>) = <64 hex>", a name holding a backslash or line
 // end escaped ("\\", "\n", "\r") with the line then starting with a
 // backslash.
-#ifndef BREVIMO_TOOL_CHECKSUM_LIST_H_
-#define BREVIMO_TOOL_CHECKSUM_LIST_H_
+#ifndef BREVIMO_TOOL_CHECKSUMS_CHECKSUM_LIST_H_
+#define BREVIMO_TOOL_CHECKSUMS_CHECKSUM_LIST_H_
 
 #include <string>
 #include <string_view>
@@ -78,4 +78,4 @@ class ChecksumListParser {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_CHECKSUM_LIST_H_
+#endif  // BREVIMO_TOOL_CHECKSUMS_CHECKSUM_LIST_H_

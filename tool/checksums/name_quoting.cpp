@@ -1,6 +1,6 @@
 // Quoting of file names in messages, as GNU programs show them in a UTF-8
 // locale.
-#include "checksums/name_quoting.h"
+#include "tool/checksums/name_quoting.h"
 
 #include <cstddef>
 #include <cstdint>

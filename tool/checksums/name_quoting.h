@@ -1,8 +1,8 @@
 // File names in messages, quoted the way GNU programs quote them on a UTF-8
 // system, so that a name with blanks, quotes or control characters reads
 // unambiguously and can be pasted back into a POSIX shell.
-#ifndef BREVIMO_TOOL_NAME_QUOTING_H_
-#define BREVIMO_TOOL_NAME_QUOTING_H_
+#ifndef BREVIMO_TOOL_CHECKSUMS_NAME_QUOTING_H_
+#define BREVIMO_TOOL_CHECKSUMS_NAME_QUOTING_H_
 
 #include <string>
 #include <string_view>
@@ -24,4 +24,4 @@ void AppendQuotedName(std::string& out, std::string_view name);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_NAME_QUOTING_H_
+#endif  // BREVIMO_TOOL_CHECKSUMS_NAME_QUOTING_H_

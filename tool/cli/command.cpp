@@ -1,23 +1,23 @@
 // The opening every command shares: help, options, usage errors.
-#include "cli/command.h"
+#include "tool/cli/command.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/command_line.h"
-#include "cli/help_text.h"
-#include "cli/output.h"
-#include "system/private_memory.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/help_text.h"
+#include "tool/cli/output.h"
+#include "tool/system/private_memory.h"
 
 namespace brevimo_tool {
 namespace {
 
-// Declares tells whether |table| declares the option |name|.
-bool Declares(OptionTable table, std::string_view name) {
+// Declares tells whether |table| declares |option|.
+bool Declares(OptionTable table, const OptionRule& option) {
   for (const OptionRule& rule : table) {
-    if (rule.name == name) return true;
+    if (rule.name == option.name) return true;
   }
   return false;
 }
@@ -41,7 +41,7 @@ std::string_view LastWord(const Command& command) {
 ExitStatus RunGroup(const Command& group, std::string_view name, const Arguments& args) {
   if (args.empty()) return UsageError(name, "missing command");
   if (args[0] == "--help" || args[0] == "-h") return ShowHelp(group, name);
-  if (args[0] == "--version" && Declares(group.options, "version")) return ShowVersion();
+  if (args[0] == "--version" && Declares(group.options, kVersionOption)) return ShowVersion();
   const Command* command = FindCommand(group, args[0]);
   if (command == nullptr) return UsageError(name, "unknown command '" + args[0] + "'");
   return RunCommand(*command, command->name, Arguments(args.begin() + 1, args.end()));
@@ -55,8 +55,9 @@ ExitStatus RunCommand(const Command& command, std::string_view name, const Argum
   std::string error;
   const std::optional<Options> options = ParseOptions(args, command.options, error);
   if (!options) return UsageError(name, error);
-  if (options->Has("help")) return ShowHelp(command, name);
-  if (options->Has("version")) return ShowVersion();
+  if (options->Has(kHelpOption)) return ShowHelp(command, name);
+  if (options->Has(kVersionOption)) return ShowVersion();
+  if (!CheckOptionRules(*options, command.options, error)) return UsageError(name, error);
   if (command.holds_secrets) KeepMemoryPrivate();
   return command.run(name, *options);
 }

@@ -2,13 +2,13 @@
 // help and what runs it, or, for a group ("brevimo otp"), its commands. One
 // opening serves them all: the help, the parsing of the options and the
 // usage errors; the command's own code starts with its options parsed.
-#ifndef BREVIMO_TOOL_COMMAND_H_
-#define BREVIMO_TOOL_COMMAND_H_
+#ifndef BREVIMO_TOOL_CLI_COMMAND_H_
+#define BREVIMO_TOOL_CLI_COMMAND_H_
 
 #include <cstddef>
 #include <string_view>
 
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace brevimo_tool {
 
@@ -32,7 +32,8 @@ struct HelpLayout {
 // A command takes "--help" or "-h" anywhere before "--" for its help, then
 // its options and operands as ParseOptions reads them, against |options|;
 // a table that declares "help" or "version" has them parsed like its other
-// options too, abbreviated or bundled. A group reads its first word only:
+// options too, abbreviated or bundled; then a required option missing
+// (CheckOptionRules) is a usage error. A group reads its first word only:
 // "--help" or "-h" for its help, "--version" when its table declares it,
 // or the name of one of its commands, which takes the rest.
 //
@@ -58,8 +59,10 @@ struct Command {
   bool holds_secrets = false;
 };
 
-// kHelpOption is "-h, --help" in a table that parses it as an option.
+// kHelpOption is "-h, --help" in a table that parses it as an option, and
+// kVersionOption "--version".
 inline constexpr OptionRule kHelpOption{"help", false, 'h', "", "show this help"};
+inline constexpr OptionRule kVersionOption{"version", false, '\0', "", "print the version"};
 
 // RunCommand runs |command| with |args|, the words after its name, under
 // |name| ("brevimo sha256", or "sha256sum").
@@ -75,4 +78,4 @@ ExitStatus RefuseOperands(std::string_view name, const Options& options, std::st
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_COMMAND_H_
+#endif  // BREVIMO_TOOL_CLI_COMMAND_H_

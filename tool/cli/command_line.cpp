@@ -1,5 +1,5 @@
 // Options on the tool's command line.
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/integer_text.h"
+#include "tool/common/integer_text.h"
 
 namespace brevimo_tool {
 namespace {
+
+using Given = std::vector<std::pair<std::string, std::string>>;
 
 // FindLong finds the rule named |name| exactly, or else the one rule whose
 // name starts with it. Several such rules make |name| ambiguous: |error|
@@ -48,22 +50,91 @@ const OptionRule* FindShort(OptionTable rules, char name) {
   return nullptr;
 }
 
+// ReadLong reads the long option args[i] ("--name" or "--name=value", the
+// name perhaps abbreviated) into |given|, its value from the next argument
+// when it needs one and has none (|i| then moves past it).
+bool ReadLong(const Arguments& args, std::size_t& i, OptionTable rules, Given& given,
+              std::string& error) {
+  const std::string_view body = std::string_view(args[i]).substr(2);
+  const std::size_t equals = body.find('=');
+  const OptionRule* rule = FindLong(rules, body.substr(0, equals), error);
+  if (rule == nullptr) return false;
+  const std::string display = "--" + std::string(rule->name);
+  std::string value;
+  if (equals != std::string_view::npos) {
+    if (!rule->takes_value) {
+      error = "option '" + display + "' takes no value";
+      return false;
+    }
+    value = std::string(body.substr(equals + 1));
+  } else if (rule->takes_value) {
+    if (i + 1 == args.size()) {
+      error = "option '" + display + "' needs a value";
+      return false;
+    }
+    value = args[++i];  // taken as it stands, even when it starts with '-'
+  }
+  given.emplace_back(std::string(rule->name), std::move(value));
+  return true;
+}
+
+// ReadLetters reads the one-letter options of args[i] ("-c", "-cw", "-n5")
+// into |given|; the last may take its value from the rest of the word or
+// from the next argument (|i| then moves past it).
+bool ReadLetters(const Arguments& args, std::size_t& i, OptionTable rules, Given& given,
+                 std::string& error) {
+  const std::string& arg = args[i];
+  for (std::size_t letter = 1; letter < arg.size(); ++letter) {
+    const OptionRule* rule = FindShort(rules, arg[letter]);
+    if (rule == nullptr) {
+      error = "unknown option '-" + std::string(1, arg[letter]) + "'";
+      return false;
+    }
+    std::string value;
+    if (rule->takes_value) {
+      if (letter + 1 < arg.size()) {
+        value = arg.substr(letter + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        error = "option '--" + std::string(rule->name) + "' needs a value";
+        return false;
+      }
+      given.emplace_back(std::string(rule->name), std::move(value));
+      return true;  // the rest of the word, if any, was the value
+    }
+    given.emplace_back(std::string(rule->name), std::string());
+  }
+  return true;
+}
+
+// Listed returns "--a", "--a and --b", "--a, --b and --c".
+std::string Listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += "--";
+    text += names[i];
+  }
+  return text;
+}
+
 }  // namespace
 
-const std::string* Options::Value(std::string_view name) const {
+const std::string* Options::Value(const OptionRule& option) const {
   for (auto given = given_.rbegin(); given != given_.rend(); ++given) {
-    if (given->first == name) return &given->second;
+    if (given->first == option.name) return &given->second;
   }
   return nullptr;
 }
 
-std::string_view Options::LastOf(std::initializer_list<std::string_view> names) const {
+const OptionRule* Options::LastOf(std::initializer_list<const OptionRule*> options) const {
   for (auto given = given_.rbegin(); given != given_.rend(); ++given) {
-    for (const std::string_view name : names) {
-      if (given->first == name) return name;
+    for (const OptionRule* option : options) {
+      if (given->first == option->name) return option;
     }
   }
-  return {};
+  return nullptr;
 }
 
 std::optional<Options> ParseOptions(const Arguments& args, OptionTable rules, std::string& error) {
@@ -73,61 +144,28 @@ std::optional<Options> ParseOptions(const Arguments& args, OptionTable rules, st
     const std::string& arg = args[i];
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
       options.operands_.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       options_ended = true;
-      continue;
-    }
-
-    if (arg.compare(0, 2, "--") == 0) {
-      const std::string_view body = std::string_view(arg).substr(2);
-      const std::size_t equals = body.find('=');
-      const OptionRule* rule = FindLong(rules, body.substr(0, equals), error);
-      if (rule == nullptr) return std::nullopt;
-      const std::string display = "--" + std::string(rule->name);
-      std::string value;
-      if (equals != std::string_view::npos) {
-        if (!rule->takes_value) {
-          error = "option '" + display + "' takes no value";
-          return std::nullopt;
-        }
-        value = std::string(body.substr(equals + 1));
-      } else if (rule->takes_value) {
-        if (i + 1 == args.size()) {
-          error = "option '" + display + "' needs a value";
-          return std::nullopt;
-        }
-        value = args[++i];  // taken as it stands, even when it starts with '-'
-      }
-      options.given_.emplace_back(std::string(rule->name), std::move(value));
-      continue;
-    }
-
-    // One or more one-letter options: "-c", "-cw", "-n5".
-    for (std::size_t letter = 1; letter < arg.size(); ++letter) {
-      const OptionRule* rule = FindShort(rules, arg[letter]);
-      if (rule == nullptr) {
-        error = "unknown option '-" + std::string(1, arg[letter]) + "'";
-        return std::nullopt;
-      }
-      std::string value;
-      if (rule->takes_value) {
-        if (letter + 1 < arg.size()) {
-          value = arg.substr(letter + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          error = "option '--" + std::string(rule->name) + "' needs a value";
-          return std::nullopt;
-        }
-        options.given_.emplace_back(std::string(rule->name), std::move(value));
-        break;  // the rest of the word, if any, was the value
-      }
-      options.given_.emplace_back(std::string(rule->name), std::string());
+    } else if (arg.compare(0, 2, "--") == 0) {
+      if (!ReadLong(args, i, rules, options.given_, error)) return std::nullopt;
+    } else if (!ReadLetters(args, i, rules, options.given_, error)) {
+      return std::nullopt;
     }
   }
   return options;
+}
+
+bool CheckOptionRules(const Options& options, OptionTable rules, std::string& error) {
+  std::vector<std::string_view> required;
+  bool missing = false;
+  for (const OptionRule& rule : rules) {
+    if (!rule.required) continue;
+    required.push_back(rule.name);
+    missing = missing || !options.Has(rule);
+  }
+  if (!missing) return true;
+  error = Listed(required) + (required.size() == 1 ? " is required" : " are required");
+  return false;
 }
 
 bool WantsHelp(const Arguments& args) {
@@ -138,15 +176,15 @@ bool WantsHelp(const Arguments& args) {
   return false;
 }
 
-std::optional<std::int64_t> IntegerOption(const Options& options, std::string_view name,
+std::optional<std::int64_t> IntegerOption(const Options& options, const OptionRule& option,
                                           std::int64_t min, std::int64_t max, std::int64_t fallback,
                                           std::string& error) {
-  const std::string* text = options.Value(name);
+  const std::string* text = options.Value(option);
   if (text == nullptr) return fallback;
   std::optional<std::int64_t> value = ParseInteger(*text, min, max);
   if (!value) {
-    error = "--" + std::string(name) + ": expected a whole number from " + std::to_string(min) +
-            " to " + std::to_string(max) + ", got '" + *text + "'";
+    error = "--" + std::string(option.name) + ": expected a whole number from " +
+            std::to_string(min) + " to " + std::to_string(max) + ", got '" + *text + "'";
   }
   return value;
 }

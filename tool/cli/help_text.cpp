@@ -1,13 +1,13 @@
 // Help texts drawn from the commands' tables.
-#include "cli/help_text.h"
+#include "tool/cli/help_text.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/command_line.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
 
 namespace brevimo_tool {
 namespace {

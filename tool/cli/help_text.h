@@ -1,12 +1,12 @@
 // The help text of a command, made from what the command declares: its
 // text, and the option list drawn from its table of options.
-#ifndef BREVIMO_TOOL_HELP_TEXT_H_
-#define BREVIMO_TOOL_HELP_TEXT_H_
+#ifndef BREVIMO_TOOL_CLI_HELP_TEXT_H_
+#define BREVIMO_TOOL_CLI_HELP_TEXT_H_
 
 #include <string>
 #include <string_view>
 
-#include "cli/command.h"
+#include "tool/cli/command.h"
 
 namespace brevimo_tool {
 
@@ -23,4 +23,4 @@ std::string HelpText(const Command& command, std::string_view name);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_HELP_TEXT_H_
+#endif  // BREVIMO_TOOL_CLI_HELP_TEXT_H_

@@ -1,5 +1,5 @@
 // Standard output and standard error of the tool.
-#include "cli/output.h"
+#include "tool/cli/output.h"
 
 #include <cstdio>
 #include <string>
@@ -37,6 +37,11 @@ ExitStatus UsageError(std::string_view command, std::string_view message) {
   text.append(command);
   text += " --help')";
   ReportError(text);
+  return ExitStatus::kBadInput;
+}
+
+ExitStatus InputError(std::string_view message) {
+  ReportError(message);
   return ExitStatus::kBadInput;
 }
 

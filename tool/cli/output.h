@@ -1,12 +1,12 @@
 // Writing the tool's output: results on standard output, messages on
 // standard error prefixed with the program's name ("brevimo: ").
-#ifndef BREVIMO_TOOL_OUTPUT_H_
-#define BREVIMO_TOOL_OUTPUT_H_
+#ifndef BREVIMO_TOOL_CLI_OUTPUT_H_
+#define BREVIMO_TOOL_CLI_OUTPUT_H_
 
 #include <string>
 #include <string_view>
 
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace brevimo_tool {
 
@@ -36,6 +36,12 @@ void SetProgramName(const char* name);
 // pointing to its help, and returns ExitStatus::kBadInput.
 ExitStatus UsageError(std::string_view command, std::string_view message);
 
+// InputError reports |message|, an error of the input (a file, a secret, a
+// value), and returns ExitStatus::kBadInput. The tool's helpers return
+// their errors; the command that called them reports each through
+// UsageError or InputError, once.
+ExitStatus InputError(std::string_view message);
+
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_OUTPUT_H_
+#endif  // BREVIMO_TOOL_CLI_OUTPUT_H_

@@ -9,19 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include "checksums/checksum_check.h"
-#include "checksums/checksum_list.h"
-#include "checksums/name_quoting.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/error_text.h"
-#include "digest/file_digest.h"
-#include "digest/ordered_digests.h"
-#include "input/key_file.h"
-#include "input/wipe.h"
-#include "system/available_cpus.h"
+#include "tool/checksums/checksum_check.h"
+#include "tool/checksums/checksum_list.h"
+#include "tool/checksums/name_quoting.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/commands/commands.h"
+#include "tool/common/error_text.h"
+#include "tool/common/wipe.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/ordered_digests.h"
+#include "tool/input/key_file.h"
+#include "tool/system/available_cpus.h"
 
 namespace brevimo_tool {
 namespace {
@@ -49,34 +49,56 @@ be read, with --ignore-missing no file was verified, or with --strict a line
 is improperly formatted; 2 on a usage error.
 )";
 
+constexpr OptionRule kBinaryOption{"binary", false, 'b', "",
+                                   R"(mark each line as read in binary mode: " *<name>")"};
+constexpr OptionRule kCheckOption{"check", false, 'c', "",
+                                  "check the digests listed in each SUMS file (standard\n"
+                                  "input when none), written as this command or\n"
+                                  "sha256sum writes them, BSD-style or OpenSSL-style;\n"
+                                  R"(prints "<name>: OK", "<name>: FAILED", or)"
+                                  "\n"
+                                  R"("<name>: FAILED open or read")"};
+constexpr OptionRule kTagOption{"tag", false, '\0', "",
+                                R"(write BSD-style lines: "SHA256 (<name>) = <64 hex>")"};
+constexpr OptionRule kTextOption{"text", false, 't', "",
+                                 "mark each line as read in text mode (the default)"};
+constexpr OptionRule kZeroOption{"zero", false, 'z', "",
+                                 "end each line with NUL, not a line feed, and never\n"
+                                 "escape names"};
+constexpr OptionRule kJobsOption{"jobs", true, 'j', "N",
+                                 "hash with N threads, several files at once on each\n"
+                                 "(default: the CPUs this process may use); output\n"
+                                 "and exit status are the same for any N, and N = 1\n"
+                                 "hashes one file after the other on one thread"};
+constexpr OptionRule kIgnoreMissingOption{"ignore-missing", false, '\0', "",
+                                          "pass over listed files that do not exist"};
+constexpr OptionRule kQuietOption{"quiet", false, '\0', "", R"(print no "<name>: OK" lines)"};
+constexpr OptionRule kStatusOption{"status", false, '\0', "",
+                                   "print nothing; the exit status tells"};
+constexpr OptionRule kStrictOption{"strict", false, '\0', "", "fail on improperly formatted lines"};
+constexpr OptionRule kWarnOption{"warn", false, 'w', "", "report each improperly formatted line"};
+constexpr OptionRule kKeyFileOption{"key-file", true, '\0', "KEY",
+                                    "the key: the bytes of the file KEY exactly as stored, a\n"
+                                    "line end at the end included, as for every --key-file\n"
+                                    "of brevimo; at most 64 KiB. KEY may be - (standard\n"
+                                    "input) when no FILE or SUMS is."};
+
 // The options of sha256sum, and the tool's own --help and --version.
 constexpr OptionRule kSha256Options[] = {
-    {"binary", false, 'b', "", R"(mark each line as read in binary mode: " *<name>")"},
-    {"check", false, 'c', "",
-     "check the digests listed in each SUMS file (standard\n"
-     "input when none), written as this command or\n"
-     "sha256sum writes them, BSD-style or OpenSSL-style;\n"
-     R"(prints "<name>: OK", "<name>: FAILED", or)"
-     "\n"
-     R"("<name>: FAILED open or read")"},
-    {"tag", false, '\0', "", R"(write BSD-style lines: "SHA256 (<name>) = <64 hex>")"},
-    {"text", false, 't', "", "mark each line as read in text mode (the default)"},
-    {"zero", false, 'z', "",
-     "end each line with NUL, not a line feed, and never\n"
-     "escape names"},
-    {"jobs", true, 'j', "N",
-     "hash with N threads, several files at once on each\n"
-     "(default: the CPUs this process may use); output\n"
-     "and exit status are the same for any N, and N = 1\n"
-     "hashes one file after the other on one thread"},
+    kBinaryOption,
+    kCheckOption,
+    kTagOption,
+    kTextOption,
+    kZeroOption,
+    kJobsOption,
     {"", false, '\0', "", "Only with --check:"},
-    {"ignore-missing", false, '\0', "", "pass over listed files that do not exist"},
-    {"quiet", false, '\0', "", R"(print no "<name>: OK" lines)"},
-    {"status", false, '\0', "", "print nothing; the exit status tells"},
-    {"strict", false, '\0', "", "fail on improperly formatted lines"},
-    {"warn", false, 'w', "", "report each improperly formatted line"},
+    kIgnoreMissingOption,
+    kQuietOption,
+    kStatusOption,
+    kStrictOption,
+    kWarnOption,
     kHelpOption,
-    {"version", false, '\0', "", "print the version"},
+    kVersionOption,
 };
 
 constexpr char kHmacHelp[] = R"help(usage: brevimo hmac-sha256 --key-file KEY [OPTION]... [FILE]...
@@ -106,22 +128,18 @@ constexpr char kAsForSha256[] = "as for brevimo sha256";
 
 // The options of brevimo sha256 but its --version, and the key.
 constexpr OptionRule kHmacOptions[] = {
-    {"key-file", true, '\0', "KEY",
-     "the key: the bytes of the file KEY exactly as stored, a\n"
-     "line end at the end included, as for every --key-file\n"
-     "of brevimo; at most 64 KiB. KEY may be - (standard\n"
-     "input) when no FILE or SUMS is."},
-    {"tag", false, '\0', "", R"(write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>")"},
-    {"binary", false, 'b', "", kAsForSha256},
-    {"check", false, 'c', "", kAsForSha256},
-    {"jobs", true, 'j', "N", kAsForSha256},
-    {"text", false, 't', "", kAsForSha256},
-    {"zero", false, 'z', "", kAsForSha256},
-    {"ignore-missing", false, '\0', "", kAsForSha256},
-    {"quiet", false, '\0', "", kAsForSha256},
-    {"status", false, '\0', "", kAsForSha256},
-    {"strict", false, '\0', "", kAsForSha256},
-    {"warn", false, 'w', "", kAsForSha256},
+    Required(kKeyFileOption),
+    WithHelp(kTagOption, R"(write BSD-style lines: "HMAC-SHA256 (<name>) = <64 hex>")"),
+    WithHelp(kBinaryOption, kAsForSha256),
+    WithHelp(kCheckOption, kAsForSha256),
+    WithHelp(kJobsOption, kAsForSha256),
+    WithHelp(kTextOption, kAsForSha256),
+    WithHelp(kZeroOption, kAsForSha256),
+    WithHelp(kIgnoreMissingOption, kAsForSha256),
+    WithHelp(kQuietOption, kAsForSha256),
+    WithHelp(kStatusOption, kAsForSha256),
+    WithHelp(kStrictOption, kAsForSha256),
+    WithHelp(kWarnOption, kAsForSha256),
     kHelpOption,
 };
 
@@ -143,22 +161,23 @@ struct DigestCommand {
 // in its order, and fills |command|, which refers to |options|. Returns the
 // usage error, or "".
 std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
-  const std::string_view mode = options.LastOf({"binary", "text", "tag"});
-  const bool check = options.Has("check");
-  if (options.Has("tag") && mode == "text") return "--tag does not support --text mode";
-  if (check && options.Has("zero")) {
+  const OptionRule* mode = options.LastOf({&kBinaryOption, &kTextOption, &kTagOption});
+  const bool check = options.Has(kCheckOption);
+  if (options.Has(kTagOption) && mode == &kTextOption) return "--tag does not support --text mode";
+  if (check && options.Has(kZeroOption)) {
     return "the --zero option is not supported when verifying checksums";
   }
-  if (check && options.Has("tag")) {
+  if (check && options.Has(kTagOption)) {
     return "the --tag option is meaningless when verifying checksums";
   }
-  if (check && !mode.empty()) {
+  if (check && mode != nullptr) {
     return "the --binary and --text options are meaningless when verifying checksums";
   }
   if (!check) {
-    for (const char* only_checking : {"ignore-missing", "status", "quiet", "warn", "strict"}) {
-      if (options.Has(only_checking)) {
-        return std::string("the --") + only_checking +
+    for (const OptionRule* only_checking :
+         {&kIgnoreMissingOption, &kStatusOption, &kQuietOption, &kWarnOption, &kStrictOption}) {
+      if (options.Has(*only_checking)) {
+        return "the --" + std::string(only_checking->name) +
                " option is meaningful only when verifying checksums";
       }
     }
@@ -166,22 +185,22 @@ std::string ReadDigestCommand(const Options& options, DigestCommand& command) {
 
   std::string error;
   const std::optional<std::int64_t> jobs = IntegerOption(
-      options, "jobs", 1, kMaxJobs,
+      options, kJobsOption, 1, kMaxJobs,
       static_cast<std::int64_t>(std::min<std::size_t>(AvailableCpus(), kMaxJobs)), error);
   if (!jobs) return error;
 
   command.check = check;
   command.jobs = static_cast<std::size_t>(*jobs);
-  command.format.tag = options.Has("tag");
-  command.format.binary = mode == "binary" || mode == "tag";
-  command.format.zero = options.Has("zero");
-  const std::string_view verbosity = options.LastOf({"status", "quiet", "warn"});
-  command.check_options.verbosity = verbosity == "status"  ? CheckVerbosity::kStatus
-                                    : verbosity == "quiet" ? CheckVerbosity::kQuiet
-                                    : verbosity == "warn"  ? CheckVerbosity::kWarn
-                                                           : CheckVerbosity::kNormal;
-  command.check_options.strict = options.Has("strict");
-  command.check_options.ignore_missing = options.Has("ignore-missing");
+  command.format.tag = options.Has(kTagOption);
+  command.format.binary = mode == &kBinaryOption || mode == &kTagOption;
+  command.format.zero = options.Has(kZeroOption);
+  const OptionRule* verbosity = options.LastOf({&kStatusOption, &kQuietOption, &kWarnOption});
+  command.check_options.verbosity = verbosity == &kStatusOption  ? CheckVerbosity::kStatus
+                                    : verbosity == &kQuietOption ? CheckVerbosity::kQuiet
+                                    : verbosity == &kWarnOption  ? CheckVerbosity::kWarn
+                                                                 : CheckVerbosity::kNormal;
+  command.check_options.strict = options.Has(kStrictOption);
+  command.check_options.ignore_missing = options.Has(kIgnoreMissingOption);
   static const Arguments kStandardInput = {"-"};
   command.files = options.operands().empty() ? &kStandardInput : &options.operands();
   return "";
@@ -244,8 +263,7 @@ ExitStatus RunHmacSha256(std::string_view name, const Options& options) {
   DigestCommand parsed;
   std::string error = ReadDigestCommand(options, parsed);
   if (!error.empty()) return UsageError(name, error);
-  const std::string* key_file = options.Value("key-file");
-  if (key_file == nullptr) return UsageError(name, "--key-file is required");
+  const std::string* key_file = options.Value(kKeyFileOption);  // required
   const bool key_on_standard_input = *key_file == "-";
   if (key_on_standard_input) {
     for (const std::string& file : *parsed.files) {

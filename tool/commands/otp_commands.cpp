@@ -11,16 +11,16 @@
 
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/clock.h"
-#include "input/whole_file.h"
-#include "input/wipe.h"
-#include "otp/enrolment_record.h"
-#include "otp/otp_options.h"
-#include "otp/time_text.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/commands/commands.h"
+#include "tool/common/clock.h"
+#include "tool/common/wipe.h"
+#include "tool/input/whole_file.h"
+#include "tool/otp/enrolment_record.h"
+#include "tool/otp/otp_options.h"
+#include "tool/otp/time_text.h"
 
 namespace brevimo_tool {
 namespace {
@@ -107,52 +107,62 @@ Exit status: 0 when the code is valid, 1 when it is not, 2 on a usage error,
 a secret that cannot be read, or an option that contradicts the record.
 )";
 
+constexpr OptionRule kHexOption{"hex", false, '\0', "",
+                                "the secret file holds hexadecimal instead (as oathtool\n"
+                                "takes it), two digits per byte, spaces allowed"};
+constexpr OptionRule kCountOption{"count", true, '\0', "K",
+                                  "K codes, one per line, for K consecutive steps or\n"
+                                  "counters from the current one, 1 to 1000 (default 1)"};
+constexpr OptionRule kStartOption{"start", true, '\0', "T0",
+                                  "the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)"};
+constexpr OptionRule kTimeOption{"time", true, '\0', "T",
+                                 "the time to give the code of (default: now)"};
+constexpr OptionRule kNowOption{"now", true, '\0', "T", "the same as --time T (oathtool's name)"};
+constexpr OptionRule kSchemeOption{"scheme", true, '\0', "S",
+                                   "standard (default), or engine: the engine's own scheme,\n"
+                                   "whose HMAC-SHA-256 key is the secret file's text byte for\n"
+                                   "byte (not decoded) and whose codes have 6 digits; the\n"
+                                   "period is then at most 2147483647"};
+constexpr OptionRule kWindowOption{"window", true, '\0', "W",
+                                   "steps on either side, or counters after N, 0 to 1000\n"
+                                   "(default 1); each costs one HMAC"};
+
 constexpr OptionRule kCodeOptions[] = {
-    {"secret-file", true, '\0', "F",
-     "the enrolment record, or a bare secret: Base32 text\n"
-     "(upper or lower case, spaces and '=' padding allowed),\n"
-     "a trailing line end ignored"},
-    {"hex", false, '\0', "",
-     "the secret file holds hexadecimal instead (as oathtool\n"
-     "takes it), two digits per byte, spaces allowed"},
-    {"hotp", false, '\0', "", "counter-based codes (HOTP) instead of time-based ones"},
-    {"counter", true, '\0', "N",
-     "the HOTP counter, 0 to 18446744073709551615 (a record's\n"
-     "by default)"},
-    {"count", true, '\0', "K",
-     "K codes, one per line, for K consecutive steps or\n"
-     "counters from the current one, 1 to 1000 (default 1)"},
+    Required(WithHelp(kSecretFileOption,
+                      "the enrolment record, or a bare secret: Base32 text\n"
+                      "(upper or lower case, spaces and '=' padding allowed),\n"
+                      "a trailing line end ignored")),
+    kHexOption,
+    kHotpOption,
+    WithHelp(kCounterOption,
+             "the HOTP counter, 0 to 18446744073709551615 (a record's\n"
+             "by default)"),
+    kCountOption,
     kDigitsOption,
     kAlgorithmOption,
-    {"period", true, '\0', "P", "seconds per time step, 1 or more (default 30)"},
-    {"start", true, '\0', "T0", "the time of step 0 (default 0, 1970-01-01 00:00:00 UTC)"},
-    {"time", true, '\0', "T", "the time to give the code of (default: now)"},
-    {"now", true, '\0', "T", "the same as --time T (oathtool's name)"},
-    {"scheme", true, '\0', "S",
-     "standard (default), or engine: the engine's own scheme,\n"
-     "whose HMAC-SHA-256 key is the secret file's text byte for\n"
-     "byte (not decoded) and whose codes have 6 digits; the\n"
-     "period is then at most 2147483647"},
+    WithHelp(kPeriodOption, "seconds per time step, 1 or more (default 30)"),
+    kStartOption,
+    kTimeOption,
+    kNowOption,
+    kSchemeOption,
 };
 
 constexpr char kAsForCode[] = "as for 'brevimo otp code'";
 
 // The options of `code` but --count, described there, and the window.
 constexpr OptionRule kVerifyOptions[] = {
-    {"window", true, '\0', "W",
-     "steps on either side, or counters after N, 0 to 1000\n"
-     "(default 1); each costs one HMAC"},
-    {"secret-file", true, '\0', "F", kAsForCode},
-    {"hex", false, '\0', "", kAsForCode},
-    {"hotp", false, '\0', "", kAsForCode},
-    {"counter", true, '\0', "N", kAsForCode},
-    {"digits", true, '\0', "D", kAsForCode},
-    {"algorithm", true, '\0', "A", kAsForCode},
-    {"period", true, '\0', "P", kAsForCode},
-    {"start", true, '\0', "T0", kAsForCode},
-    {"time", true, '\0', "T", kAsForCode},
-    {"now", true, '\0', "T", kAsForCode},
-    {"scheme", true, '\0', "engine",
+    kWindowOption,
+    Required(WithHelp(kSecretFileOption, kAsForCode)),
+    WithHelp(kHexOption, kAsForCode),
+    WithHelp(kHotpOption, kAsForCode),
+    WithHelp(kCounterOption, kAsForCode),
+    WithHelp(kDigitsOption, kAsForCode),
+    WithHelp(kAlgorithmOption, kAsForCode),
+    WithHelp(kPeriodOption, kAsForCode),
+    WithHelp(kStartOption, kAsForCode),
+    WithHelp(kTimeOption, kAsForCode),
+    WithHelp(kNowOption, kAsForCode),
+    {kSchemeOption.name, true, '\0', "engine",
      "the engine's own scheme, as for 'brevimo otp code'; it\n"
      "checks around now and prints \"valid: yes\" alone"},
 };
@@ -180,84 +190,85 @@ struct CodeSettings {
   std::string secret_file;
 };
 
-// ReadCodeSettings reads and checks the options of `code` and `verify`.
-std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string& error) {
-  CodeSettings settings;
-  if (const std::string* scheme = options.Value("scheme")) {
-    if (*scheme != "standard" && *scheme != "engine") {
-      error = "--scheme: expected standard or engine, got '" + *scheme + "'";
-      return std::nullopt;
-    }
-    settings.engine_scheme = *scheme == "engine";
+// ReadScheme reads --scheme into |settings|.
+bool ReadScheme(const Options& options, CodeSettings& settings, std::string& error) {
+  const std::string* scheme = options.Value(kSchemeOption);
+  if (scheme == nullptr) return true;
+  if (*scheme != "standard" && *scheme != "engine") {
+    error = "--scheme: expected standard or engine, got '" + *scheme + "'";
+    return false;
   }
-  const std::optional<GivenCode> given =
-      ReadGivenCode(options, settings.engine_scheme ? kInt32Max : kInt64Max, error);
-  if (!given) return std::nullopt;
-  settings.given = *given;
-  settings.hex = options.Has("hex");
-  if (options.Has("count")) {
-    const std::optional<std::int64_t> count =
-        IntegerOption(options, "count", 1, kMaxCount, 1, error);
-    if (!count) return std::nullopt;
-    settings.count = static_cast<std::uint64_t>(*count);
-  }
+  settings.engine_scheme = *scheme == "engine";
+  return true;
+}
+
+// ReadTimes reads --start and --time (or --now, its other name) into
+// |settings|.
+bool ReadTimes(const Options& options, CodeSettings& settings, std::string& error) {
   const std::int64_t now = NowSeconds();
-  const std::string_view time_option = options.LastOf({"time", "now"});  // one option, two names
-  for (const std::string_view name : {std::string_view("start"), time_option}) {
-    const std::string* time_text = name.empty() ? nullptr : options.Value(name);
-    if (time_text == nullptr) continue;
-    const std::string& text = *time_text;
-    const std::optional<std::int64_t> value = ParseTimeText(text, now);
+  const OptionRule* time_option = options.LastOf({&kTimeOption, &kNowOption});
+  for (const OptionRule* option : {&kStartOption, time_option}) {
+    const std::string* text = option == nullptr ? nullptr : options.Value(*option);
+    if (text == nullptr) continue;
+    const std::optional<std::int64_t> value = ParseTimeText(*text, now);
     if (!value) {
-      error = "--" + std::string(name) + ": " + kTimeForms + ", got '" + text + "'";
-      return std::nullopt;
+      error = "--" + std::string(option->name) + ": " + kTimeForms + ", got '" + *text + "'";
+      return false;
     }
-    if (name == "start") {
+    if (option == &kStartOption) {
       settings.start = *value;
     } else {
       settings.time = *value;
     }
     settings.time_given = true;
   }
-
-  if (settings.given.hotp && (settings.given.period || settings.time_given)) {
-    error = "--hotp codes count events, not time: --period, --start and --time do not go with it";
-    return std::nullopt;
-  }
-  if (settings.engine_scheme) {
-    // The engine's scheme is fixed at six digits and HMAC-SHA-256, with its
-    // own key and no start time.
-    if (settings.given.digits.value_or(kEngineDigits) != kEngineDigits ||
-        settings.given.algorithm.value_or(otp::OtpAlgorithm::kSha256) !=
-            otp::OtpAlgorithm::kSha256) {
-      error = "--scheme engine always makes 6 digits with HMAC-SHA-256";
-      return std::nullopt;
-    }
-    for (const char* name : {"hex", "hotp", "counter", "start", "count"}) {
-      if (options.Has(name)) {
-        error = "--" + std::string(name) + " does not go with --scheme engine";
-        return std::nullopt;
-      }
-    }
-  }
-  return settings;
+  return true;
 }
 
-// ReadCodeOptions reads the options of `code` or `verify`; on a usage
-// error it reports it and returns nothing.
-std::optional<CodeSettings> ReadCodeOptions(std::string_view name, const Options& options) {
-  std::string error;
-  std::optional<CodeSettings> settings = ReadCodeSettings(options, error);
-  if (!settings) {
-    UsageError(name, error);
+// CheckCombination refuses the options that do not go together: times
+// with HOTP, and with the engine's scheme anything but its own settings.
+bool CheckCombination(const Options& options, const CodeSettings& settings, std::string& error) {
+  if (settings.given.hotp && (settings.given.period || settings.time_given)) {
+    error = "--hotp codes count events, not time: --period, --start and --time do not go with it";
+    return false;
+  }
+  if (!settings.engine_scheme) return true;
+  // The engine's scheme is fixed at six digits and HMAC-SHA-256, with its
+  // own key and no start time.
+  if (settings.given.digits.value_or(kEngineDigits) != kEngineDigits ||
+      settings.given.algorithm.value_or(otp::OtpAlgorithm::kSha256) != otp::OtpAlgorithm::kSha256) {
+    error = "--scheme engine always makes 6 digits with HMAC-SHA-256";
+    return false;
+  }
+  for (const OptionRule* option :
+       {&kHexOption, &kHotpOption, &kCounterOption, &kStartOption, &kCountOption}) {
+    if (options.Has(*option)) {
+      error = "--" + std::string(option->name) + " does not go with --scheme engine";
+      return false;
+    }
+  }
+  return true;
+}
+
+// ReadCodeSettings reads and checks the options of `code` and `verify`:
+// the scheme first, which bounds the period, then the code's shape, the
+// count and the times, then how they combine.
+std::optional<CodeSettings> ReadCodeSettings(const Options& options, std::string& error) {
+  CodeSettings settings;
+  if (!ReadScheme(options, settings, error)) return std::nullopt;
+  const std::optional<GivenCode> given =
+      ReadGivenCode(options, settings.engine_scheme ? kInt32Max : kInt64Max, error);
+  if (!given) return std::nullopt;
+  settings.given = *given;
+  settings.hex = options.Has(kHexOption);
+  const std::optional<std::int64_t> count =
+      IntegerOption(options, kCountOption, 1, kMaxCount, 1, error);
+  if (!count) return std::nullopt;
+  settings.count = static_cast<std::uint64_t>(*count);
+  if (!ReadTimes(options, settings, error) || !CheckCombination(options, settings, error)) {
     return std::nullopt;
   }
-  const std::string* secret_file = options.Value("secret-file");
-  if (secret_file == nullptr) {
-    UsageError(name, "--secret-file is required (secrets never come from the command line)");
-    return std::nullopt;
-  }
-  settings->secret_file = *secret_file;
+  settings.secret_file = *options.Value(kSecretFileOption);  // required
   return settings;
 }
 
@@ -276,28 +287,21 @@ struct Code {
   bool hotp() const { return enrolment.type == otp::OtpType::kHotp; }
 };
 
-// ReadCode reads the secret file and settles the enrolment; an unreadable
-// file, a secret that does not decode, or options that contradict a record
-// or do not go with it are reported.
-std::optional<Code> ReadCode(const CodeSettings& settings) {
-  std::string error;
+// ReadCode reads the secret file and settles the enrolment. Fails, with
+// |error| set, on an unreadable file, a secret that does not decode, or
+// options that contradict a record or do not go with it.
+std::optional<Code> ReadCode(const CodeSettings& settings, std::string& error) {
   std::optional<SecretFile> file = ReadSecretFileOf(settings.secret_file, settings.hex, error);
-  if (!file) {
-    ReportError(error);
-    return std::nullopt;
-  }
+  if (!file) return std::nullopt;
   std::optional<otp::KeyUri> enrolment = Settle(*file, settings.secret_file, settings.given, error);
-  if (!enrolment) {
-    ReportError(error);
-    return std::nullopt;
-  }
+  if (!enrolment) return std::nullopt;
   std::optional<Code> code(std::in_place);
   code->file = std::move(*file);
   code->enrolment = std::move(*enrolment);
   if (code->hotp() && settings.time_given) {
-    ReportError(settings.secret_file +
-                ": the record is HOTP, whose codes count events, not time: --start and --time "
-                "do not go with it");
+    error = settings.secret_file +
+            ": the record is HOTP, whose codes count events, not time: --start and --time "
+            "do not go with it";
     return std::nullopt;
   }
   return code;
@@ -305,18 +309,14 @@ std::optional<Code> ReadCode(const CodeSettings& settings) {
 
 // ReadEngineKey reads the engine scheme's key: the secret file's text byte
 // for byte. A record is refused: its text is no key of that scheme.
-std::optional<std::string> ReadEngineKey(const std::string& file) {
-  std::string error;
+std::optional<std::string> ReadEngineKey(const std::string& file, std::string& error) {
   std::optional<std::string> text = ReadSecretFile(file, error);
-  if (!text) {
-    ReportError(error);
-    return std::nullopt;
-  }
+  if (!text) return std::nullopt;
   if (IsRecordText(*text)) {
     Wipe(*text);
-    ReportError(file +
-                ": an enrolment record of standard codes; --scheme engine takes a file "
-                "whose text is its key");
+    error = file +
+            ": an enrolment record of standard codes; --scheme engine takes a file "
+            "whose text is its key";
     return std::nullopt;
   }
   return text;
@@ -337,29 +337,30 @@ std::optional<std::string> EngineCode(const std::string& secret, std::int64_t ti
 }
 
 // FirstCounter is the HOTP counter, or the TOTP step of the time asked for,
-// counted from T0. Reports a time before T0.
+// counted from T0. Fails, with |error| set, for a time before T0.
 std::optional<std::uint64_t> FirstCounter(const CodeSettings& settings, const Code& code,
-                                          std::int64_t time) {
+                                          std::int64_t time, std::string& error) {
   if (code.hotp()) return code.enrolment.counter;
   const std::optional<std::uint64_t> step =
       otp::totp_counter(time, settings.start, code.enrolment.period);
   if (!step) {
-    ReportError("no code for time " + std::to_string(time) + ": it is before the start time " +
-                std::to_string(settings.start) + " (T0)");
+    error = "no code for time " + std::to_string(time) + ": it is before the start time " +
+            std::to_string(settings.start) + " (T0)";
   }
   return step;
 }
 
 ExitStatus RunCode(std::string_view name, const Options& options) {
-  const std::optional<CodeSettings> parsed = ReadCodeOptions(name, options);
-  if (!parsed) return ExitStatus::kBadInput;
+  std::string error;
+  const std::optional<CodeSettings> parsed = ReadCodeSettings(options, error);
+  if (!parsed) return UsageError(name, error);
   if (!options.operands().empty()) return RefuseOperands(name, options);
   const CodeSettings& settings = *parsed;
   const std::int64_t time = settings.time.value_or(NowSeconds());
 
   if (settings.engine_scheme) {
-    std::optional<std::string> key = ReadEngineKey(settings.secret_file);
-    if (!key) return ExitStatus::kBadInput;
+    std::optional<std::string> key = ReadEngineKey(settings.secret_file, error);
+    if (!key) return InputError(error);
     const WipeOnExit wipe_key(*key);
     const std::optional<std::string> code =
         EngineCode(*key, time, settings.given.period.value_or(kDefaultPeriod));
@@ -371,10 +372,10 @@ ExitStatus RunCode(std::string_view name, const Options& options) {
     return ExitStatus::kSuccess;
   }
 
-  const std::optional<Code> code = ReadCode(settings);
-  if (!code) return ExitStatus::kBadInput;
-  const std::optional<std::uint64_t> first = FirstCounter(settings, *code, time);
-  if (!first) return ExitStatus::kBadInput;
+  const std::optional<Code> code = ReadCode(settings, error);
+  if (!code) return InputError(error);
+  const std::optional<std::uint64_t> first = FirstCounter(settings, *code, time, error);
+  if (!first) return InputError(error);
   if (*first > kLastCounter - (settings.count - 1)) {
     ReportError("--count: there are no counters past 18446744073709551615");
     return ExitStatus::kBadInput;
@@ -410,13 +411,13 @@ std::string WhyNoCode(const std::string& code, int digits) {
 }
 
 ExitStatus RunVerify(std::string_view name, const Options& options) {
-  const std::optional<CodeSettings> parsed = ReadCodeOptions(name, options);
-  if (!parsed) return ExitStatus::kBadInput;
+  std::string error;
+  const std::optional<CodeSettings> parsed = ReadCodeSettings(options, error);
+  if (!parsed) return UsageError(name, error);
   const Arguments& operands = options.operands();
   if (operands.size() != 1) return UsageError(name, "expected one argument, the code");
-  std::string error;
   const std::optional<std::int64_t> window =
-      IntegerOption(options, "window", 0, kMaxWindow, kDefaultWindow, error);
+      IntegerOption(options, kWindowOption, 0, kMaxWindow, kDefaultWindow, error);
   if (!window) return UsageError(name, error);
   const CodeSettings& settings = *parsed;
   if (settings.engine_scheme && settings.time) {
@@ -428,8 +429,8 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
   int digits = kEngineDigits;
 
   if (settings.engine_scheme) {
-    std::optional<std::string> key = ReadEngineKey(settings.secret_file);
-    if (!key) return ExitStatus::kBadInput;
+    std::optional<std::string> key = ReadEngineKey(settings.secret_file, error);
+    if (!key) return InputError(error);
     const WipeOnExit wipe_key(*key);
     if (SecureAuthEngine::verify_totp_code(
             *key, presented, window32,
@@ -437,8 +438,8 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
       result = "valid: yes\n";
     }
   } else {
-    const std::optional<Code> code = ReadCode(settings);
-    if (!code) return ExitStatus::kBadInput;
+    const std::optional<Code> code = ReadCode(settings, error);
+    if (!code) return InputError(error);
     const otp::KeyUri& enrolment = code->enrolment;
     digits = enrolment.digits;
     if (code->hotp()) {

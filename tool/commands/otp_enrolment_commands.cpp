@@ -15,20 +15,20 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "input/prompted_line.h"
-#include "input/wipe.h"
-#include "otp/enrolment_record.h"
-#include "otp/migration_export.h"
-#include "otp/otp_options.h"
-#include "otp/qr_code.h"
-#include "otp/record_name.h"
-#include "otp/secret_file.h"
-#include "system/file_identity.h"
-#include "system/standard_streams.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/commands/commands.h"
+#include "tool/common/wipe.h"
+#include "tool/input/prompted_line.h"
+#include "tool/otp/enrolment_record.h"
+#include "tool/otp/migration_export.h"
+#include "tool/otp/otp_options.h"
+#include "tool/otp/qr_code.h"
+#include "tool/otp/record_name.h"
+#include "tool/otp/secret_file.h"
+#include "tool/system/file_identity.h"
+#include "tool/system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {
@@ -145,58 +145,59 @@ behind, unless the records were already in place).
 constexpr OptionRule kIssuerOption{"issuer", true, '\0', "I",
                                    "who issues the code (the service), shown by the app"};
 constexpr OptionRule kAccountOption{"account", true, '\0', "A", "whose code it is (the user)"};
-constexpr OptionRule kPeriodOption{"period", true, '\0', "P",
-                                   "seconds per step, 1 or more (default 30)"};
 constexpr OptionRule kPngOption{"png", true, '\0', "FILE",
                                 "write the QR code to the new file FILE as a PNG image;\n"
                                 "'-' writes the PNG to standard output, alone"};
+constexpr OptionRule kRecordOption{"record", true, '\0', "FILE",
+                                   "write the enrolment record to the new file FILE; '-'\n"
+                                   "writes it to standard output, alone"};
+constexpr OptionRule kSecretDirOption{"secret-dir", true, '\0', "DIR",
+                                      "the folder for the records, one new file an account,\n"
+                                      "named after its issuer and account"};
+constexpr OptionRule kForceOption{"force", false, '\0', "", ""};
 
 constexpr OptionRule kNewOptions[] = {
     kIssuerOption,
     kAccountOption,
     kDigitsOption,
-    {"algorithm", true, '\0', "A",
-     "HMAC hash, sha1, sha256 or sha512 (default sha1, the\n"
-     "one every app takes)"},
+    WithHelp(kAlgorithmOption,
+             "HMAC hash, sha1, sha256 or sha512 (default sha1, the\n"
+             "one every app takes)"),
     kPeriodOption,
-    {"secret-file", true, '\0', "F",
-     "write the enrolment record to the new file F, for\n"
-     "'brevimo otp code', 'verify' and 'show'"},
+    WithHelp(kSecretFileOption,
+             "write the enrolment record to the new file F, for\n"
+             "'brevimo otp code', 'verify' and 'show'"),
     kPngOption,
-    {"force", false, '\0', "", "replace a file or symbolic link already at F or FILE"},
+    WithHelp(kForceOption, "replace a file or symbolic link already at F or FILE"),
 };
 
 constexpr OptionRule kShowOptions[] = {
-    {"secret-file", true, '\0', "F",
-     "the enrolment record, or a file of the bare secret; a\n"
-     "secret under 80 bits is refused, one under 128 bits\n"
-     "taken with a warning"},
-    {"issuer", true, '\0', "I",
-     "who issues the code (the service), shown by the app;\n"
-     "required with a bare secret"},
-    {"account", true, '\0', "A", "whose code it is (the user); required with a bare secret"},
+    Required(WithHelp(kSecretFileOption,
+                      "the enrolment record, or a file of the bare secret; a\n"
+                      "secret under 80 bits is refused, one under 128 bits\n"
+                      "taken with a warning")),
+    WithHelp(kIssuerOption,
+             "who issues the code (the service), shown by the app;\n"
+             "required with a bare secret"),
+    WithHelp(kAccountOption, "whose code it is (the user); required with a bare secret"),
     kDigitsOption,
     kAlgorithmOption,
     kPeriodOption,
-    {"hotp", false, '\0', "", "counter-based codes: an otpauth://hotp/ URI"},
-    {"counter", true, '\0', "N",
-     "the next HOTP counter, 0 to 18446744073709551615 (a\n"
-     "record's by default)"},
+    WithHelp(kHotpOption, "counter-based codes: an otpauth://hotp/ URI"),
+    WithHelp(kCounterOption,
+             "the next HOTP counter, 0 to 18446744073709551615 (a\n"
+             "record's by default)"),
     kPngOption,
-    {"record", true, '\0', "FILE",
-     "write the enrolment record to the new file FILE; '-'\n"
-     "writes it to standard output, alone"},
-    {"force", false, '\0', "", "replace a file or symbolic link already at FILE"},
+    kRecordOption,
+    WithHelp(kForceOption, "replace a file or symbolic link already at FILE"),
 };
 
 constexpr OptionRule kImportOptions[] = {
-    {"secret-file", true, '\0', "F",
-     "the new file for the record of the one account, made as\n"
-     "by 'brevimo otp new'"},
-    {"secret-dir", true, '\0', "DIR",
-     "the folder for the records, one new file an account,\n"
-     "named after its issuer and account"},
-    {"force", false, '\0', "", "replace a file or symbolic link already at a record's name"},
+    WithHelp(kSecretFileOption,
+             "the new file for the record of the one account, made as\n"
+             "by 'brevimo otp new'"),
+    kSecretDirOption,
+    WithHelp(kForceOption, "replace a file or symbolic link already at a record's name"),
 };
 
 constexpr int kPngPixelsPerModule = 8;
@@ -204,12 +205,11 @@ constexpr std::int64_t kMaxPeriod = std::numeric_limits<std::int64_t>::max();
 
 // RefuseStandardOutput refuses "-" as a file that a secret is written to:
 // elsewhere '-' means standard input, and a file named "-" is a trap.
-// Reported.
-bool RefuseStandardOutput(std::string_view name, const char* option, const std::string* file) {
+bool RefuseStandardOutput(const char* option, const std::string* file, std::string& error) {
   if (file == nullptr || *file != "-") return true;
-  UsageError(name, std::string(option) +
-                       " -: a secret is written to a file, never to '-' (standard input "
-                       "elsewhere); name the file");
+  error = std::string(option) +
+          " -: a secret is written to a file, never to '-' (standard input elsewhere); name "
+          "the file";
   return false;
 }
 
@@ -234,15 +234,15 @@ ExitStatus KeepThenPrint(SecretFiles& files, const std::string& text, const std:
 }
 
 // PngTargetUsable refuses --png where it cannot work: in a build without QR
-// codes, or to standard output on a terminal. Reported.
-bool PngTargetUsable(const std::string* png_file) {
+// codes, or to standard output on a terminal.
+bool PngTargetUsable(const std::string* png_file, std::string& error) {
   if (png_file == nullptr) return true;
   if (!QrCodesSupported()) {
-    ReportError("--png: this build has no QR code support (made without libqrencode and libpng)");
+    error = "--png: this build has no QR code support (made without libqrencode and libpng)";
     return false;
   }
   if (*png_file == "-" && IsTerminal(stdout)) {
-    ReportError("--png -: standard output is a terminal; send it to a file or a program");
+    error = "--png -: standard output is a terminal; send it to a file or a program";
     return false;
   }
   return true;
@@ -255,20 +255,20 @@ struct Drawing {
 };
 
 // DrawUri makes the QR code of |uri| (none in a build without QR codes) and
-// its PNG when |png| is set. Reported failures give nothing.
-std::optional<Drawing> DrawUri(const std::string& uri, bool png) {
+// its PNG when |png| is set.
+std::optional<Drawing> DrawUri(const std::string& uri, bool png, std::string& error) {
   Drawing drawing;
   if (QrCodesSupported()) {
     drawing.qr_code = EncodeQrCode(uri);
     if (!drawing.qr_code) {
-      ReportError("the URI is too long for a QR code; use shorter --issuer and --account");
+      error = "the URI is too long for a QR code; use shorter --issuer and --account";
       return std::nullopt;
     }
   }
   if (png) {
     drawing.png = EncodePng(*drawing.qr_code, kPngPixelsPerModule);
     if (!drawing.png) {
-      ReportError("the PNG image could not be made");
+      error = "the PNG image could not be made";
       return std::nullopt;
     }
   }
@@ -295,8 +295,8 @@ std::string Shown(const std::string& text, const Drawing& drawing, bool png_to_o
 // ':' (the key URI's separator), text an app can show.
 bool ReadLabel(const Options& options, std::string& issuer, std::string& account,
                std::string& error) {
-  const std::string* issuer_value = options.Value("issuer");
-  const std::string* account_value = options.Value("account");
+  const std::string* issuer_value = options.Value(kIssuerOption);
+  const std::string* account_value = options.Value(kAccountOption);
   if (issuer_value == nullptr || issuer_value->empty() || account_value == nullptr ||
       account_value->empty()) {
     error = "--issuer and --account are required and not empty";
@@ -327,15 +327,15 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   uri_options.algorithm = shape->algorithm;
   uri_options.digits = shape->digits;
   uri_options.period = shape->period;
-  const std::string* secret_file = options.Value("secret-file");
-  const std::string* png_file = options.Value("png");
+  const std::string* secret_file = options.Value(kSecretFileOption);
+  const std::string* png_file = options.Value(kPngOption);
   const bool png_to_output = png_file != nullptr && *png_file == "-";
-  if (!RefuseStandardOutput(name, "--secret-file", secret_file)) return ExitStatus::kBadInput;
-  if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
+  if (!RefuseStandardOutput("--secret-file", secret_file, error)) return UsageError(name, error);
+  if (!PngTargetUsable(png_file, error)) return InputError(error);
 
   // The files are claimed before the secret exists, so that a clash costs
   // nothing; they are removed again unless the whole run succeeds.
-  SecretFiles files(options.Has("force"));
+  SecretFiles files(options.Has(kForceOption));
   if (secret_file != nullptr && !files.Reserve(*secret_file, error)) {
     ReportError(error);
     return ExitStatus::kBadInput;
@@ -355,8 +355,8 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!made) return UsageError(name, "these values make no valid key URI");
   std::string uri = std::move(*made);
   const WipeOnExit wipe_uri(uri);
-  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr);
-  if (!drawing) return ExitStatus::kBadInput;
+  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr, error);
+  if (!drawing) return InputError(error);
   // The record is the URI itself, on one line.
   std::string record = uri + "\n";
   const WipeOnExit wipe_record(record);
@@ -380,50 +380,38 @@ ExitStatus RunNew(std::string_view name, const Options& options) {
                                                     "' shows the enrolment again");
 }
 
-// RefuseSecretFileAsOutput refuses an output |file| that is the secret file read,
-// |identity|, under any name (a link, a hard link): writing it would
-// replace the secret. Reported.
+// RefuseSecretFileAsOutput refuses an output |file| that is the secret file
+// read, |identity|, under any name (a link, a hard link): writing it would
+// replace the secret.
 bool RefuseSecretFileAsOutput(const std::string& secret_file,
                               const std::optional<FileIdentity>& identity, const char* option,
-                              const std::string* file) {
+                              const std::string* file, std::string& error) {
   if (file == nullptr || *file == "-" || !identity) return true;
   const std::optional<FileIdentity> target = IdentityOfName(*file);
   if (!target || !(*target == *identity)) return true;
-  ReportError(std::string(option) + " " + *file + ": that is the secret file " + secret_file +
-              " itself; writing it would replace the secret");
+  error = std::string(option) + " " + *file + ": that is the secret file " + secret_file +
+          " itself; writing it would replace the secret";
   return false;
 }
 
-// SettleShown settles what 'show' shows: the record's enrolment, where
-// --issuer and --account must agree too, or the bare secret's with the
-// options and a label from --issuer and --account. Reported failures give
-// nothing.
-std::optional<otp::KeyUri> SettleShown(std::string_view name, const Options& options,
-                                       const SecretFile& file, const std::string& secret_file) {
-  std::string error;
-  const std::optional<GivenCode> given = ReadGivenCode(options, kMaxPeriod, error);
-  if (!given) {
-    UsageError(name, error);
-    return std::nullopt;
-  }
-  std::optional<otp::KeyUri> settled = Settle(file, secret_file, *given, error);
-  if (!settled) {
-    if (file.record) {
-      ReportError(error);
-    } else {
-      UsageError(name, error);
-    }
-    return std::nullopt;
-  }
+// SettleShown settles what 'show' shows from |given|, the options' values:
+// the record's enrolment, where --issuer and --account must agree too, or
+// the bare secret's with the options and a label from --issuer and
+// --account. With a bare secret a failure is a usage error.
+std::optional<otp::KeyUri> SettleShown(const Options& options, const GivenCode& given,
+                                       const SecretFile& file, const std::string& secret_file,
+                                       std::string& error) {
+  std::optional<otp::KeyUri> settled = Settle(file, secret_file, given, error);
+  if (!settled) return std::nullopt;
   if (file.record) {
-    for (const auto& [option, value] :
-         {std::pair{"issuer", &settled->issuer}, std::pair{"account", &settled->account}}) {
-      const std::string* given_value = options.Value(option);
+    for (const auto& [rule, value] : {std::pair{&kIssuerOption, &settled->issuer},
+                                      std::pair{&kAccountOption, &settled->account}}) {
+      const std::string option(rule->name);
+      const std::string* given_value = options.Value(*rule);
       if (given_value == nullptr || *given_value == *value) continue;
-      ReportError(secret_file + ": the record " +
-                  (value->empty() ? std::string("names no ") + option
-                                  : std::string("has the ") + option + " '" + *value + "'") +
-                  "; --" + option + " '" + *given_value + "' contradicts it");
+      error = secret_file + ": the record ";
+      error += value->empty() ? "names no " + option : "has the " + option + " '" + *value + "'";
+      error += "; --" + option + " '" + *given_value + "' contradicts it";
       Wipe(settled->secret);
       return std::nullopt;
     }
@@ -431,7 +419,6 @@ std::optional<otp::KeyUri> SettleShown(std::string_view name, const Options& opt
   }
   if (!ReadLabel(options, settled->issuer, settled->account, error)) {
     Wipe(settled->secret);
-    UsageError(name, error);
     return std::nullopt;
   }
   return settled;
@@ -441,36 +428,33 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the secret is read from --secret-file)");
   }
-  const std::string* secret_file = options.Value("secret-file");
-  if (secret_file == nullptr) return UsageError(name, "--secret-file is required");
-  const std::string* png_file = options.Value("png");
-  const std::string* record_file = options.Value("record");
+  const std::string* secret_file = options.Value(kSecretFileOption);  // required
+  const std::string* png_file = options.Value(kPngOption);
+  const std::string* record_file = options.Value(kRecordOption);
   const bool png_to_output = png_file != nullptr && *png_file == "-";
   const bool record_to_output = record_file != nullptr && *record_file == "-";
   if (png_to_output && record_to_output) {
     return UsageError(name, "--png - and --record - cannot both be standard output");
   }
-  if (!PngTargetUsable(png_file)) return ExitStatus::kBadInput;
-
   std::string error;
+  if (!PngTargetUsable(png_file, error)) return InputError(error);
+
   std::optional<SecretFile> file = ReadSecretFileOf(*secret_file, /*hex=*/false, error);
-  if (!file) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
-  std::optional<otp::KeyUri> enrolment = SettleShown(name, options, *file, *secret_file);
-  if (!enrolment) return ExitStatus::kBadInput;
+  if (!file) return InputError(error);
+  const std::optional<GivenCode> given = ReadGivenCode(options, kMaxPeriod, error);
+  if (!given) return UsageError(name, error);
+  std::optional<otp::KeyUri> enrolment = SettleShown(options, *given, *file, *secret_file, error);
+  if (!enrolment) return file->record ? InputError(error) : UsageError(name, error);
   const WipeOnExit wipe_secret(enrolment->secret);
-  if (!CheckSecretLength(file->key.size(), *secret_file, error)) {
-    ReportError(error);
-    return ExitStatus::kBadInput;
-  }
-  if (!RefuseSecretFileAsOutput(*secret_file, file->identity, "--png", png_file) ||
-      !RefuseSecretFileAsOutput(*secret_file, file->identity, "--record", record_file)) {
-    return ExitStatus::kBadInput;
+  std::string warning;
+  if (!CheckSecretLength(file->key.size(), *secret_file, error, warning)) return InputError(error);
+  if (!warning.empty()) ReportError(warning);
+  if (!RefuseSecretFileAsOutput(*secret_file, file->identity, "--png", png_file, error) ||
+      !RefuseSecretFileAsOutput(*secret_file, file->identity, "--record", record_file, error)) {
+    return InputError(error);
   }
 
-  SecretFiles files(options.Has("force"));
+  SecretFiles files(options.Has(kForceOption));
   for (const std::string* target : {png_file, record_file}) {
     if (target != nullptr && *target != "-" && !files.Reserve(*target, error)) {
       ReportError(error);
@@ -484,8 +468,8 @@ ExitStatus RunShow(std::string_view name, const Options& options) {
   }
   std::string uri = std::move(*made);
   const WipeOnExit wipe_uri(uri);
-  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr);
-  if (!drawing) return ExitStatus::kBadInput;
+  const std::optional<Drawing> drawing = DrawUri(uri, png_file != nullptr, error);
+  if (!drawing) return InputError(error);
   std::string record = uri + "\n";
   const WipeOnExit wipe_record(record);
   if (png_file != nullptr && !png_to_output && !files.Write(*png_file, *drawing->png, error)) {
@@ -513,19 +497,18 @@ struct Imported {
 };
 
 // ReadImported reads the line of standard input into |imported|: one key
-// URI, or an export of several. False when it was refused (reported).
-bool ReadImported(Imported& imported) {
-  std::string error;
+// URI, or an export of several.
+bool ReadImported(Imported& imported, std::string& error) {
   std::optional<std::string> line = ReadLine("otpauth URI: ", error);
   if (!line) {
-    ReportError("no URI: " + error);
+    error = "no URI: " + error;
     return false;
   }
   const WipeOnExit wipe_line(*line);
   if (IsMigrationUri(*line)) {
     std::optional<std::vector<otp::KeyUri>> keys = DecodeMigrationUri(*line, error);
     if (!keys) {
-      ReportError("not an export this tool takes: " + error);
+      error = "not an export this tool takes: " + error;
       return false;
     }
     imported.keys = std::move(*keys);
@@ -534,12 +517,8 @@ bool ReadImported(Imported& imported) {
   }
   std::optional<otp::KeyUri> key = otp::parse_key_uri(*line, &error);
   if (!key) {
-    ReportError("not a key URI this tool takes: " + error);
+    error = "not a key URI this tool takes: " + error;
     return false;
-  }
-  for (const std::string& parameter : key->ignored_parameters) {
-    ReportError("note: ignored the parameter '" + parameter +
-                "', which only changes how an app shows the entry");
   }
   imported.keys.push_back(std::move(*key));
   return true;
@@ -601,30 +580,37 @@ ExitStatus RunImport(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the URI is read from standard input)");
   }
-  const std::string* secret_file = options.Value("secret-file");
-  const std::string* secret_dir = options.Value("secret-dir");
+  const std::string* secret_file = options.Value(kSecretFileOption);
+  const std::string* secret_dir = options.Value(kSecretDirOption);
   if ((secret_file == nullptr) == (secret_dir == nullptr)) {
     return UsageError(name, "give one of --secret-file F (one account) and --secret-dir DIR");
   }
-  if (!RefuseStandardOutput(name, "--secret-file", secret_file) ||
-      !RefuseStandardOutput(name, "--secret-dir", secret_dir)) {
-    return ExitStatus::kBadInput;
+  std::string error;
+  if (!RefuseStandardOutput("--secret-file", secret_file, error) ||
+      !RefuseStandardOutput("--secret-dir", secret_dir, error)) {
+    return UsageError(name, error);
   }
   if (secret_dir != nullptr && secret_dir->empty()) {
     return UsageError(name, "--secret-dir: the folder's name is empty");
   }
 
   Imported imported;
-  if (!ReadImported(imported)) return ExitStatus::kBadInput;
-  std::string error;
+  if (!ReadImported(imported, error)) return InputError(error);
+  for (const otp::KeyUri& key : imported.keys) {
+    for (const std::string& parameter : key.ignored_parameters) {
+      ReportError("note: ignored the parameter '" + parameter +
+                  "', which only changes how an app shows the entry");
+    }
+  }
   for (std::size_t i = 0; i < imported.keys.size(); ++i) {
     std::optional<std::vector<std::uint8_t>> bytes = otp::base32_decode(imported.keys[i].secret);
     const std::size_t length = bytes ? bytes->size() : 0;
     if (bytes) Wipe(*bytes);
-    if (!CheckSecretLength(length, Describe(imported, i), error)) {
-      ReportError(error);
-      return ExitStatus::kBadInput;
+    std::string warning;
+    if (!CheckSecretLength(length, Describe(imported, i), error, warning)) {
+      return InputError(error);
     }
+    if (!warning.empty()) ReportError(warning);
   }
   if (secret_file != nullptr && imported.keys.size() != 1) {
     ReportError("the export holds " + std::to_string(imported.keys.size()) +
@@ -635,7 +621,7 @@ ExitStatus RunImport(std::string_view name, const Options& options) {
   const std::vector<std::string> paths = secret_file != nullptr
                                              ? std::vector<std::string>{*secret_file}
                                              : RecordPaths(*secret_dir, imported);
-  SecretFiles files(options.Has("force"));
+  SecretFiles files(options.Has(kForceOption));
   std::string text;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!files.Reserve(paths[i], error)) {

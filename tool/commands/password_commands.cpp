@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "input/prompted_line.h"
-#include "input/whole_file.h"
-#include "input/wipe.h"
-#include "password/stored_password.h"
-#include "system/standard_streams.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/commands/commands.h"
+#include "tool/common/wipe.h"
+#include "tool/input/prompted_line.h"
+#include "tool/input/whole_file.h"
+#include "tool/password/stored_password.h"
+#include "tool/system/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {
@@ -107,22 +107,20 @@ Exit status: 0 when the password matches, 1 when it does not, 2 on a usage
 error, bad input, or when no password could be read.
 )";
 
-constexpr OptionRule kHashOptions[] = {
-    {"iterations", true, '\0', "N",
-     "PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000\n"
-     "(default 600000, the current OWASP advice); below\n"
-     "100000 it warns"},
-    {"format", true, '\0', "FORM",
-     "for hash: the form written, brevimo (default), passlib\n"
-     "or django"},
-};
+constexpr OptionRule kIterationsOption{"iterations", true, '\0', "N",
+                                       "PBKDF2-HMAC-SHA-256 iterations for hash, 1 to 10000000\n"
+                                       "(default 600000, the current OWASP advice); below\n"
+                                       "100000 it warns"};
+constexpr OptionRule kFormatOption{"format", true, '\0', "FORM",
+                                   "for hash: the form written, brevimo (default), passlib\n"
+                                   "or django"};
+constexpr OptionRule kStoredFileOption{"stored-file", true, '\0', "F",
+                                       "for verify: the stored form is the file F's text (a\n"
+                                       "trailing line end ignored); with '-', the first line of\n"
+                                       "standard input, the password the next"};
 
-constexpr OptionRule kVerifyOptions[] = {
-    {"stored-file", true, '\0', "F",
-     "for verify: the stored form is the file F's text (a\n"
-     "trailing line end ignored); with '-', the first line of\n"
-     "standard input, the password the next"},
-};
+constexpr OptionRule kHashOptions[] = {kIterationsOption, kFormatOption};
+constexpr OptionRule kVerifyOptions[] = {kStoredFileOption};
 
 constexpr std::int64_t kDefaultIterations = 600000;
 constexpr std::int64_t kAdvisedMinimumIterations = 100000;
@@ -130,8 +128,7 @@ constexpr std::int64_t kAdvisedMinimumIterations = 100000;
 // ReadPassword reads the password line; on a terminal, hashing asks twice,
 // since a typing error would otherwise be stored unseen. An empty password
 // is refused.
-std::optional<std::string> ReadPassword(bool confirm) {
-  std::string error;
+std::optional<std::string> ReadPassword(bool confirm, std::string& error) {
   std::optional<std::string> password = ReadLine("Password: ", error);
   if (password && confirm && IsTerminal(stdin)) {
     std::optional<std::string> again = ReadLine("Repeat password: ", error);
@@ -141,17 +138,17 @@ std::optional<std::string> ReadPassword(bool confirm) {
       Wipe(*password);
       password.reset();
       if (again) {
-        ReportError("the two passwords differ");
+        error = "the two passwords differ";
         return std::nullopt;
       }
     }
   }
   if (!password) {
-    ReportError("no password: " + error);
+    error = "no password: " + error;
     return std::nullopt;
   }
   if (password->empty()) {
-    ReportError("the password is empty");
+    error = "the password is empty";
     return std::nullopt;
   }
   return password;
@@ -163,10 +160,10 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
   }
   std::string error;
   const std::optional<std::int64_t> iterations =
-      IntegerOption(options, "iterations", 1, kMaxIterations, kDefaultIterations, error);
+      IntegerOption(options, kIterationsOption, 1, kMaxIterations, kDefaultIterations, error);
   if (!iterations) return UsageError(name, error);
   std::optional<StoredForm> form = StoredForm::kEngines;
-  if (const std::string* format = options.Value("format")) {
+  if (const std::string* format = options.Value(kFormatOption)) {
     form = ParseStoredForm(*format);
     if (!form) {
       return UsageError(name,
@@ -179,8 +176,8 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
                 "PBKDF2-HMAC-SHA-256 is 600000");
   }
 
-  std::optional<std::string> password = ReadPassword(/*confirm=*/true);
-  if (!password) return ExitStatus::kBadInput;
+  std::optional<std::string> password = ReadPassword(/*confirm=*/true, error);
+  if (!password) return InputError(error);
   const WipeOnExit wipe_password(*password);
   const std::string stored = MakeStoredPassword(*password, *iterations, *form);
   if (stored.empty()) {
@@ -191,16 +188,22 @@ ExitStatus RunHash(std::string_view name, const Options& options) {
   return ExitStatus::kSuccess;
 }
 
-// ReadStoredText reads the stored form: from --stored-file F, the first
-// line of standard input for F "-", or the argument (with a warning).
-// Reported failures give nothing.
-std::optional<std::string> ReadStoredText(std::string_view name, const Options& options) {
-  const std::string* stored_file = options.Value("stored-file");
+// ReadStoredText reads the stored form from |stored_file|, or from the
+// first line of standard input when it is "-".
+std::optional<std::string> ReadStoredText(const std::string& stored_file, std::string& error) {
+  if (stored_file != "-") return ReadSecretFile(stored_file, error);
+  std::optional<std::string> text = ReadLine("Stored password: ", error);
+  if (!text) error = "no stored password: " + error;
+  return text;
+}
+
+ExitStatus RunVerify(std::string_view name, const Options& options) {
+  // The stored form: from --stored-file, or the argument, with a warning.
+  const std::string* stored_file = options.Value(kStoredFileOption);
   if (options.operands().size() != (stored_file == nullptr ? 1u : 0u)) {
-    UsageError(name,
-               "expected --stored-file F (or - for standard input), or the stored hash as "
-               "one argument");
-    return std::nullopt;
+    return UsageError(name,
+                      "expected --stored-file F (or - for standard input), or the stored hash "
+                      "as one argument");
   }
   std::string error;
   std::optional<std::string> text;
@@ -209,19 +212,10 @@ std::optional<std::string> ReadStoredText(std::string_view name, const Options& 
         "warning: the stored password on the command line is shown by ps to every user; use "
         "--stored-file F, or --stored-file - and standard input");
     text = options.operands().front();
-  } else if (*stored_file == "-") {
-    text = ReadLine("Stored password: ", error);
-    if (!text) error = "no stored password: " + error;
   } else {
-    text = ReadSecretFile(*stored_file, error);
+    text = ReadStoredText(*stored_file, error);
+    if (!text) return InputError(error);
   }
-  if (!text) ReportError(error);
-  return text;
-}
-
-ExitStatus RunVerify(std::string_view name, const Options& options) {
-  std::optional<std::string> text = ReadStoredText(name, options);
-  if (!text) return ExitStatus::kBadInput;
   const WipeOnExit wipe_text(*text);
 
   // Judged before any password is asked for, or any hashing done.
@@ -232,8 +226,8 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
     return ExitStatus::kBadInput;
   }
 
-  std::optional<std::string> password = ReadPassword(/*confirm=*/false);
-  if (!password) return ExitStatus::kBadInput;
+  std::optional<std::string> password = ReadPassword(/*confirm=*/false, error);
+  if (!password) return InputError(error);
   const WipeOnExit wipe_password(*password);
   const bool valid = CheckPassword(*password, *stored);
   Print(valid ? "valid: yes\n" : "valid: no\n");

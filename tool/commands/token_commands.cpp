@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "brevimo/secure_auth_engine.h"
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "common/clock.h"
-#include "common/shown_text.h"
-#include "input/key_file.h"
-#include "input/prompted_line.h"
-#include "input/wipe.h"
-#include "otp/time_text.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/output.h"
+#include "tool/commands/commands.h"
+#include "tool/common/clock.h"
+#include "tool/common/shown_text.h"
+#include "tool/common/wipe.h"
+#include "tool/input/key_file.h"
+#include "tool/input/prompted_line.h"
+#include "tool/otp/time_text.h"
 
 namespace brevimo_tool {
 namespace {
@@ -109,27 +109,32 @@ constexpr OptionRule kBuiltInKeyOption{"built-in-key", false, '\0', "",
                                        "program can read, when there is no key file and no\n"
                                        "BREVIMO_SESSION_SIGNING_KEY (otherwise refused)"};
 
+constexpr OptionRule kUserOption{"user", true, '\0', "U", "the user id", true};
+constexpr OptionRule kRoleOption{"role", true, '\0', "R", "the role, e.g. DIREKTUR", true};
+constexpr OptionRule kCompanyOption{"company",
+                                    true,
+                                    '\0',
+                                    "C",
+                                    "the company id; none of the three may be empty or hold\n"
+                                    "':' or '.', the token's separators, or control characters",
+                                    true};
+constexpr OptionRule kTtlOption{"ttl", true, '\0', "SECONDS",
+                                "the lifetime, 1 to 31536000 (a year); default 28800,\n"
+                                "eight hours, as the client's sessions"};
+constexpr OptionRule kKeyFileOption{"key-file", true, '\0', "K",
+                                    "sign with the key in the file K (its bytes exactly, a\n"
+                                    "line end at the end included; 16 bytes at least, 32\n"
+                                    "advised) instead of BREVIMO_SESSION_SIGNING_KEY"};
+
 constexpr OptionRule kNewOptions[] = {
-    {"user", true, '\0', "U", "the user id"},
-    {"role", true, '\0', "R", "the role, e.g. DIREKTUR"},
-    {"company", true, '\0', "C",
-     "the company id; none of the three may be empty or hold\n"
-     "':' or '.', the token's separators, or control characters"},
-    {"ttl", true, '\0', "SECONDS",
-     "the lifetime, 1 to 31536000 (a year); default 28800,\n"
-     "eight hours, as the client's sessions"},
-    {"key-file", true, '\0', "K",
-     "sign with the key in the file K (its bytes exactly, a\n"
-     "line end at the end included; 16 bytes at least, 32\n"
-     "advised) instead of BREVIMO_SESSION_SIGNING_KEY"},
-    kBuiltInKeyOption,
+    kUserOption, kRoleOption, kCompanyOption, kTtlOption, kKeyFileOption, kBuiltInKeyOption,
 };
 
 constexpr OptionRule kVerifyOptions[] = {
-    {"key-file", true, '\0', "K",
-     "check with the key in the file K (its bytes exactly, a\n"
-     "line end at the end included; 16 bytes at least)\n"
-     "instead of BREVIMO_SESSION_SIGNING_KEY"},
+    WithHelp(kKeyFileOption,
+             "check with the key in the file K (its bytes exactly, a\n"
+             "line end at the end included; 16 bytes at least)\n"
+             "instead of BREVIMO_SESSION_SIGNING_KEY"),
     kBuiltInKeyOption,
 };
 
@@ -141,7 +146,8 @@ constexpr std::size_t kMinKeyBytes = 16;
 constexpr std::size_t kAdvisedKeyBytes = 32;
 
 // SigningKey is the key of one run: the key file's content, or nothing for
-// the setting. It wipes the key when it ends.
+// the setting, and the warning to give of it, if any. It wipes the key when
+// it ends.
 struct SigningKey {
   SigningKey() = default;
   SigningKey(const SigningKey&) = delete;
@@ -150,58 +156,59 @@ struct SigningKey {
     if (key) Wipe(*key);
   }
   std::optional<std::string> key;
+  std::string warning;
 };
+
+// CheckKeyChoice refuses options that choose two keys: --key-file and
+// --built-in-key, or --built-in-key while the setting holds a key.
+bool CheckKeyChoice(const Options& options, std::string& error) {
+  if (!options.Has(kBuiltInKeyOption)) return true;
+  if (options.Has(kKeyFileOption)) {
+    error = "--key-file and --built-in-key name two keys; give one";
+    return false;
+  }
+  if (!SecureAuthEngine::session_signing_key_is_default()) {
+    error =
+        "--built-in-key: BREVIMO_SESSION_SIGNING_KEY is set, and it is the key; unset it to use "
+        "the built-in one";
+    return false;
+  }
+  return true;
+}
 
 // ReadSigningKey reads --key-file when given. Without it the key is the
 // setting, or, only with --built-in-key, the built-in key, with a warning;
-// |action| is "signing" or "checking". False when there is no key or the
-// key file cannot be read (reported).
-bool ReadSigningKey(std::string_view name, const Options& options, const char* action,
-                    SigningKey& signing_key) {
-  const std::string* file = options.Value("key-file");
-  const bool built_in = options.Has("built-in-key");
-  if (file != nullptr && built_in) {
-    UsageError(name, "--key-file and --built-in-key name two keys; give one");
-    return false;
-  }
-  if (file != nullptr) {
-    std::string error;
+// |action| is "signing" or "checking". Fails, with |error| set, when there
+// is no key or the key file cannot be read or is too short.
+bool ReadSigningKey(const Options& options, const char* action, SigningKey& signing_key,
+                    std::string& error) {
+  if (const std::string* file = options.Value(kKeyFileOption)) {
     signing_key.key = ReadKeyFile(*file, error);
-    if (!signing_key.key) {
-      ReportError(error);
-      return false;
-    }
+    if (!signing_key.key) return false;
     const std::size_t length = signing_key.key->size();
     if (length < kMinKeyBytes) {
-      ReportError(*file + ": the key has " + std::to_string(length) +
-                  " bytes, too few to sign with (at least 16; 32 advised)");
+      error = *file + ": the key has " + std::to_string(length) +
+              " bytes, too few to sign with (at least 16; 32 advised)";
       return false;
     }
     if (length < kAdvisedKeyBytes) {
-      ReportError("warning: " + *file + ": the key has " + std::to_string(length) +
-                  " bytes; 32 or more are advised");
+      signing_key.warning = "warning: " + *file + ": the key has " + std::to_string(length) +
+                            " bytes; 32 or more are advised";
     }
     return true;
   }
-  const bool setting = !SecureAuthEngine::session_signing_key_is_default();
-  if (setting && built_in) {
-    UsageError(name,
-               "--built-in-key: BREVIMO_SESSION_SIGNING_KEY is set, and it is the key; unset it "
-               "to use the built-in one");
+  if (!SecureAuthEngine::session_signing_key_is_default()) return true;  // the setting
+  if (!options.Has(kBuiltInKeyOption)) {
+    error = std::string("no key for ") + action +
+            ": give --key-file K or set BREVIMO_SESSION_SIGNING_KEY (a key file without a "
+            "line end: head -c 32 /dev/urandom | base64 | tr -d '\\n' > K); "
+            "--built-in-key uses the built-in default key, which anyone who has the program "
+            "can read";
     return false;
   }
-  if (setting) return true;
-  if (!built_in) {
-    ReportError(std::string("no key for ") + action +
-                ": give --key-file K or set BREVIMO_SESSION_SIGNING_KEY (a key file without a "
-                "line end: head -c 32 /dev/urandom | base64 | tr -d '\\n' > K); "
-                "--built-in-key uses the built-in default key, which anyone who has the program "
-                "can read");
-    return false;
-  }
-  ReportError(std::string("warning: ") + action +
-              " with the built-in default key, which anyone who has the program can read; set "
-              "BREVIMO_SESSION_SIGNING_KEY or use --key-file");
+  signing_key.warning = std::string("warning: ") + action +
+                        " with the built-in default key, which anyone who has the program can "
+                        "read; set BREVIMO_SESSION_SIGNING_KEY or use --key-file";
   return true;
 }
 
@@ -226,22 +233,23 @@ bool ValidField(const std::string& text) {
 ExitStatus RunNew(std::string_view name, const Options& options) {
   if (!options.operands().empty()) return RefuseOperands(name, options);
   std::vector<std::string> fields;
-  for (const char* field : {"user", "role", "company"}) {
-    const std::string* value = options.Value(field);
-    if (value == nullptr) return UsageError(name, "--user, --role and --company are required");
+  for (const OptionRule* field : {&kUserOption, &kRoleOption, &kCompanyOption}) {
+    const std::string* value = options.Value(*field);  // required
     if (!ValidField(*value)) {
-      return UsageError(name, "--" + std::string(field) +
+      return UsageError(name, "--" + std::string(field->name) +
                                   ": may not be empty or hold ':', '.' or control characters");
     }
     fields.push_back(*value);
   }
   std::string error;
   const std::optional<std::int64_t> lifetime =
-      IntegerOption(options, "ttl", 1, kMaxLifetime, kDefaultLifetime, error);
+      IntegerOption(options, kTtlOption, 1, kMaxLifetime, kDefaultLifetime, error);
   if (!lifetime) return UsageError(name, error);
 
   SigningKey signing_key;
-  if (!ReadSigningKey(name, options, "signing", signing_key)) return ExitStatus::kBadInput;
+  if (!CheckKeyChoice(options, error)) return UsageError(name, error);
+  if (!ReadSigningKey(options, "signing", signing_key, error)) return InputError(error);
+  if (!signing_key.warning.empty()) ReportError(signing_key.warning);
   const std::int64_t now = NowSeconds();
   const std::string token =
       signing_key.key
@@ -275,9 +283,11 @@ ExitStatus RunVerify(std::string_view name, const Options& options) {
   if (!options.operands().empty()) {
     return RefuseOperands(name, options, " (the token is read from standard input)");
   }
-  SigningKey signing_key;
-  if (!ReadSigningKey(name, options, "checking", signing_key)) return ExitStatus::kBadInput;
   std::string error;
+  SigningKey signing_key;
+  if (!CheckKeyChoice(options, error)) return UsageError(name, error);
+  if (!ReadSigningKey(options, "checking", signing_key, error)) return InputError(error);
+  if (!signing_key.warning.empty()) ReportError(signing_key.warning);
   std::optional<std::string> token = ReadLine("Token: ", error);
   if (!token) {
     ReportError("no token: " + error);

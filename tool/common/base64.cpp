@@ -1,5 +1,5 @@
 // The tool's base64 codec.
-#include "common/base64.h"
+#include "tool/common/base64.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/wipe.h"
+#include "tool/common/wipe.h"
 
 namespace brevimo_tool {
 namespace {

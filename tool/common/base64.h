@@ -2,8 +2,8 @@
 // the standard alphabet, padded, as authenticator exports and Django's
 // stored passwords write it, and passlib's adapted alphabet ('.' for '+',
 // no padding).
-#ifndef BREVIMO_TOOL_BASE64_H_
-#define BREVIMO_TOOL_BASE64_H_
+#ifndef BREVIMO_TOOL_COMMON_BASE64_H_
+#define BREVIMO_TOOL_COMMON_BASE64_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -41,4 +41,4 @@ bool IsBase64Text(std::string_view text, std::size_t length, Base64Alphabet alph
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_BASE64_H_
+#endif  // BREVIMO_TOOL_COMMON_BASE64_H_

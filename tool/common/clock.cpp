@@ -1,5 +1,5 @@
 // The system clock, read in whole seconds.
-#include "common/clock.h"
+#include "tool/common/clock.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The tool's one reading of the clock.
-#ifndef BREVIMO_TOOL_CLOCK_H_
-#define BREVIMO_TOOL_CLOCK_H_
+#ifndef BREVIMO_TOOL_COMMON_CLOCK_H_
+#define BREVIMO_TOOL_COMMON_CLOCK_H_
 
 #include <cstdint>
 
@@ -11,4 +11,4 @@ std::int64_t NowSeconds();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_CLOCK_H_
+#endif  // BREVIMO_TOOL_COMMON_CLOCK_H_

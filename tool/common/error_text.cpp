@@ -1,11 +1,11 @@
 // The texts of the system's errors.
-#include "common/error_text.h"
+#include "tool/common/error_text.h"
 
 #include <cerrno>
 #include <string>
 #include <system_error>
 
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 

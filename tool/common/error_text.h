@@ -1,6 +1,6 @@
 // The texts of the system's errors in the tool's messages.
-#ifndef BREVIMO_TOOL_ERROR_TEXT_H_
-#define BREVIMO_TOOL_ERROR_TEXT_H_
+#ifndef BREVIMO_TOOL_COMMON_ERROR_TEXT_H_
+#define BREVIMO_TOOL_COMMON_ERROR_TEXT_H_
 
 #include <string>
 
@@ -20,4 +20,4 @@ std::string ClosedStandardInputError();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_ERROR_TEXT_H_
+#endif  // BREVIMO_TOOL_COMMON_ERROR_TEXT_H_

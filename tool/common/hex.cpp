@@ -1,5 +1,5 @@
 // The tool's hexadecimal codec.
-#include "common/hex.h"
+#include "tool/common/hex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/wipe.h"
+#include "tool/common/wipe.h"
 
 namespace brevimo_tool {
 namespace {

@@ -1,7 +1,7 @@
 // Hexadecimal text of bytes, the tool's one codec: digests and keys written
 // in lower case, digests and secrets read in either case.
-#ifndef BREVIMO_TOOL_HEX_H_
-#define BREVIMO_TOOL_HEX_H_
+#ifndef BREVIMO_TOOL_COMMON_HEX_H_
+#define BREVIMO_TOOL_COMMON_HEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -31,4 +31,4 @@ std::optional<std::vector<std::uint8_t>> HexDecode(std::string_view text);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_HEX_H_
+#endif  // BREVIMO_TOOL_COMMON_HEX_H_

@@ -1,5 +1,5 @@
 // Reading whole decimal numbers.
-#include "common/integer_text.h"
+#include "tool/common/integer_text.h"
 
 #include <cstdint>
 #include <limits>

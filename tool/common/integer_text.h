@@ -1,7 +1,7 @@
 // Whole numbers written in decimal, as the command line and the time texts
 // give them: the tool's one parser of them.
-#ifndef BREVIMO_TOOL_INTEGER_TEXT_H_
-#define BREVIMO_TOOL_INTEGER_TEXT_H_
+#ifndef BREVIMO_TOOL_COMMON_INTEGER_TEXT_H_
+#define BREVIMO_TOOL_COMMON_INTEGER_TEXT_H_
 
 #include <cstdint>
 #include <limits>
@@ -27,4 +27,4 @@ extern template std::optional<std::uint64_t> ParseInteger(std::string_view, std:
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_INTEGER_TEXT_H_
+#endif  // BREVIMO_TOOL_COMMON_INTEGER_TEXT_H_

@@ -1,5 +1,5 @@
 // Escaping text shown on a terminal.
-#include "common/shown_text.h"
+#include "tool/common/shown_text.h"
 
 #include <cstddef>
 #include <cstdint>

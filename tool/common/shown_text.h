@@ -1,7 +1,7 @@
 // Text from outside shown on a terminal: what a signed token carries may
 // hold bytes that a terminal obeys (escape sequences), shown escaped.
-#ifndef BREVIMO_TOOL_SHOWN_TEXT_H_
-#define BREVIMO_TOOL_SHOWN_TEXT_H_
+#ifndef BREVIMO_TOOL_COMMON_SHOWN_TEXT_H_
+#define BREVIMO_TOOL_COMMON_SHOWN_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -22,4 +22,4 @@ bool NeedsEscaping(std::string_view text);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_SHOWN_TEXT_H_
+#endif  // BREVIMO_TOOL_COMMON_SHOWN_TEXT_H_

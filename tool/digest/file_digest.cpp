@@ -1,5 +1,5 @@
 // Hashing one file into a result record.
-#include "digest/file_digest.h"
+#include "tool/digest/file_digest.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "digest/read_ahead.h"
-#include "input/file_reader.h"
-#include "input/wipe.h"
-#include "system/descriptors.h"
+#include "tool/common/wipe.h"
+#include "tool/digest/read_ahead.h"
+#include "tool/input/file_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {

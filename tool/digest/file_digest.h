@@ -2,8 +2,8 @@
 // hashed into a result record (its digest, or why it failed). Nothing here
 // prints, so that files may be hashed in any order, or at once, and their
 // results reported in the order of the command line.
-#ifndef BREVIMO_TOOL_FILE_DIGEST_H_
-#define BREVIMO_TOOL_FILE_DIGEST_H_
+#ifndef BREVIMO_TOOL_DIGEST_FILE_DIGEST_H_
+#define BREVIMO_TOOL_DIGEST_FILE_DIGEST_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "input/file_reader.h"
-#include "system/descriptors.h"
+#include "tool/input/file_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -110,4 +110,4 @@ FileDigest DigestInput(FileReader& reader, const DigestAlgorithm& algorithm, Dig
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_FILE_DIGEST_H_
+#endif  // BREVIMO_TOOL_DIGEST_FILE_DIGEST_H_

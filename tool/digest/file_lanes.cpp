@@ -1,5 +1,5 @@
 // Several files at once on the lanes of one hasher.
-#include "digest/file_lanes.h"
+#include "tool/digest/file_lanes.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "digest/file_digest.h"
-#include "digest/read_ahead.h"
-#include "input/file_reader.h"
-#include "system/descriptors.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/read_ahead.h"
+#include "tool/input/file_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 

@@ -1,8 +1,8 @@
 // Several files hashed at once on the lanes of one many-message hasher
 // (brevimo::crypto::Sha256MultiBuffer): the work of one worker thread of the
 // digest commands.
-#ifndef BREVIMO_TOOL_FILE_LANES_H_
-#define BREVIMO_TOOL_FILE_LANES_H_
+#ifndef BREVIMO_TOOL_DIGEST_FILE_LANES_H_
+#define BREVIMO_TOOL_DIGEST_FILE_LANES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "digest/file_digest.h"
-#include "digest/read_ahead.h"
-#include "input/file_reader.h"
-#include "system/descriptors.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/read_ahead.h"
+#include "tool/input/file_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -80,4 +80,4 @@ class FileLanes {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_FILE_LANES_H_
+#endif  // BREVIMO_TOOL_DIGEST_FILE_LANES_H_

@@ -1,5 +1,5 @@
 // Hashing files on worker threads, results in order.
-#include "digest/ordered_digests.h"
+#include "tool/digest/ordered_digests.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/output.h"
-#include "digest/file_digest.h"
-#include "digest/file_lanes.h"
-#include "digest/read_ahead.h"
-#include "input/file_reader.h"
-#include "system/descriptors.h"
+#include "tool/cli/output.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/file_lanes.h"
+#include "tool/digest/read_ahead.h"
+#include "tool/input/file_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {

@@ -2,8 +2,8 @@
 // results handed back in the order the files were given, so that the
 // caller reports exactly what a run that hashes one file after the other
 // would report.
-#ifndef BREVIMO_TOOL_ORDERED_DIGESTS_H_
-#define BREVIMO_TOOL_ORDERED_DIGESTS_H_
+#ifndef BREVIMO_TOOL_DIGEST_ORDERED_DIGESTS_H_
+#define BREVIMO_TOOL_DIGEST_ORDERED_DIGESTS_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "digest/file_digest.h"
-#include "digest/read_ahead.h"
-#include "system/descriptors.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/read_ahead.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -191,4 +191,4 @@ class OrderedDigests {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_ORDERED_DIGESTS_H_
+#endif  // BREVIMO_TOOL_DIGEST_ORDERED_DIGESTS_H_

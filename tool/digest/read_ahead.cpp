@@ -1,5 +1,5 @@
 // Reading ahead on a second thread.
-#include "digest/read_ahead.h"
+#include "tool/digest/read_ahead.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <utility>
 
-#include "digest/file_digest.h"
-#include "input/file_reader.h"
+#include "tool/digest/file_digest.h"
+#include "tool/input/file_reader.h"
 
 namespace brevimo_tool {
 

@@ -1,7 +1,7 @@
 // Reading a file ahead on a second thread, so that reading it overlaps
 // hashing it: while the caller hashes one chunk, the next ones are read.
-#ifndef BREVIMO_TOOL_READ_AHEAD_H_
-#define BREVIMO_TOOL_READ_AHEAD_H_
+#ifndef BREVIMO_TOOL_DIGEST_READ_AHEAD_H_
+#define BREVIMO_TOOL_DIGEST_READ_AHEAD_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "input/file_reader.h"
+#include "tool/input/file_reader.h"
 
 namespace brevimo_tool {
 
@@ -88,4 +88,4 @@ class ReadAhead {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_READ_AHEAD_H_
+#endif  // BREVIMO_TOOL_DIGEST_READ_AHEAD_H_

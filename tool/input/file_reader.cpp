@@ -1,12 +1,12 @@
 // Reading files in large chunks.
-#include "input/file_reader.h"
+#include "tool/input/file_reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 

@@ -1,14 +1,14 @@
 // Files streamed in large chunks into the caller's buffers, through the
 // descriptor they were opened and examined with. A file named "-" is
 // standard input.
-#ifndef BREVIMO_TOOL_FILE_READER_H_
-#define BREVIMO_TOOL_FILE_READER_H_
+#ifndef BREVIMO_TOOL_INPUT_FILE_READER_H_
+#define BREVIMO_TOOL_INPUT_FILE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -57,4 +57,4 @@ class FileReader {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_FILE_READER_H_
+#endif  // BREVIMO_TOOL_INPUT_FILE_READER_H_

@@ -1,10 +1,10 @@
 // Opening the tool's inputs.
-#include "input/input_stream.h"
+#include "tool/input/input_stream.h"
 
 #include <cstdio>
 #include <string>
 
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 

@@ -1,7 +1,7 @@
 // An input opened for large reads: a file by its name, or standard input
 // ("-"), which is borrowed and never closed.
-#ifndef BREVIMO_TOOL_INPUT_STREAM_H_
-#define BREVIMO_TOOL_INPUT_STREAM_H_
+#ifndef BREVIMO_TOOL_INPUT_INPUT_STREAM_H_
+#define BREVIMO_TOOL_INPUT_INPUT_STREAM_H_
 
 #include <cstdio>
 #include <memory>
@@ -23,4 +23,4 @@ InputStream OpenInputStream(const std::string& name, int& error_number);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_INPUT_STREAM_H_
+#endif  // BREVIMO_TOOL_INPUT_INPUT_STREAM_H_

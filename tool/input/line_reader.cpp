@@ -1,5 +1,5 @@
 // Reading checksum lists line by line.
-#include "input/line_reader.h"
+#include "tool/input/line_reader.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 namespace {

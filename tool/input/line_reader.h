@@ -1,12 +1,12 @@
 // Checksum lists read line by line, whatever their size.
-#ifndef BREVIMO_TOOL_LINE_READER_H_
-#define BREVIMO_TOOL_LINE_READER_H_
+#ifndef BREVIMO_TOOL_INPUT_LINE_READER_H_
+#define BREVIMO_TOOL_INPUT_LINE_READER_H_
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 namespace brevimo_tool {
 
@@ -64,4 +64,4 @@ class LineReader {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_LINE_READER_H_
+#endif  // BREVIMO_TOOL_INPUT_LINE_READER_H_

@@ -1,16 +1,16 @@
 // Reading one line of standard input, hidden when typed at a terminal.
-#include "input/prompted_line.h"
+#include "tool/input/prompted_line.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "common/error_text.h"
-#include "input/whole_file.h"
-#include "input/wipe.h"
-#include "system/hidden_input.h"
-#include "system/standard_streams.h"
+#include "tool/common/error_text.h"
+#include "tool/common/wipe.h"
+#include "tool/input/whole_file.h"
+#include "tool/system/hidden_input.h"
+#include "tool/system/standard_streams.h"
 
 namespace brevimo_tool {
 

@@ -1,7 +1,7 @@
 // One line of standard input, typed at a prompt with the echo off when it
 // is a terminal: a password, a URI or a token.
-#ifndef BREVIMO_TOOL_PROMPTED_LINE_H_
-#define BREVIMO_TOOL_PROMPTED_LINE_H_
+#ifndef BREVIMO_TOOL_INPUT_PROMPTED_LINE_H_
+#define BREVIMO_TOOL_INPUT_PROMPTED_LINE_H_
 
 #include <optional>
 #include <string>
@@ -14,9 +14,9 @@ namespace brevimo_tool {
 // off (the typed text is a secret); Ctrl-C there puts the echo back before
 // the program ends (HiddenInput). Fails, with |error| set, at the end of
 // input before any character, or on a line longer than kSecretFileLimit.
-// The caller wipes the line when done with it (input/wipe.h).
+// The caller wipes the line when done with it (tool/common/wipe.h).
 std::optional<std::string> ReadLine(const char* prompt, std::string& error);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_PROMPTED_LINE_H_
+#endif  // BREVIMO_TOOL_INPUT_PROMPTED_LINE_H_

@@ -1,36 +1,9 @@
-// Clearing the tool's copies of secrets (passwords, keys, one-time-code
-// secrets) before their memory is freed, with the engines' secure_wipe.
-#ifndef BREVIMO_TOOL_WIPE_H_
-#define BREVIMO_TOOL_WIPE_H_
+// Wiping moved to tool/common/wipe.h. This name stays only for the reads of
+// keys and secrets that are moving onto the file layer (input/whole_file.cpp)
+// and goes with them.
+#ifndef BREVIMO_TOOL_INPUT_WIPE_H_
+#define BREVIMO_TOOL_INPUT_WIPE_H_
 
-#include "brevimo/crypto.h"
+#include "tool/common/wipe.h"
 
-namespace brevimo_tool {
-
-// Wipe overwrites every byte a string or vector holds, its spare capacity
-// included, with zeros, and empties it.
-template <typename Container>
-void Wipe(Container& secret) {
-  secret.resize(secret.capacity());  // never reallocates; makes the spare bytes ours to write
-  brevimo::crypto::secure_wipe(secret.data(),
-                               secret.size() * sizeof(typename Container::value_type));
-  secret.clear();
-}
-
-// WipeOnExit wipes a string or vector when it ends, whichever way its scope
-// is left. The container must outlive it.
-template <typename Container>
-class WipeOnExit {
- public:
-  explicit WipeOnExit(Container& secret) : secret_(secret) {}
-  ~WipeOnExit() { Wipe(secret_); }
-  WipeOnExit(const WipeOnExit&) = delete;
-  WipeOnExit& operator=(const WipeOnExit&) = delete;
-
- private:
-  Container& secret_;
-};
-
-}  // namespace brevimo_tool
-
-#endif  // BREVIMO_TOOL_WIPE_H_
+#endif  // BREVIMO_TOOL_INPUT_WIPE_H_

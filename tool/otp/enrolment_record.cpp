@@ -1,5 +1,5 @@
 // Enrolment records read and written, and the settings of a secret file.
-#include "otp/enrolment_record.h"
+#include "tool/otp/enrolment_record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "common/hex.h"
-#include "input/whole_file.h"
-#include "input/wipe.h"
-#include "otp/otp_options.h"
+#include "tool/common/hex.h"
+#include "tool/common/wipe.h"
+#include "tool/input/whole_file.h"
+#include "tool/otp/otp_options.h"
 
 namespace brevimo_tool {
 namespace {

@@ -4,8 +4,8 @@
 // counter), so that 'otp code', 'verify' and 'show' take every setting
 // from it. A file of bare Base32 (or hexadecimal, with --hex) still works,
 // with the settings given as options.
-#ifndef BREVIMO_TOOL_ENROLMENT_RECORD_H_
-#define BREVIMO_TOOL_ENROLMENT_RECORD_H_
+#ifndef BREVIMO_TOOL_OTP_ENROLMENT_RECORD_H_
+#define BREVIMO_TOOL_OTP_ENROLMENT_RECORD_H_
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "otp/otp_options.h"
-#include "system/file_identity.h"
+#include "tool/otp/otp_options.h"
+#include "tool/system/file_identity.h"
 
 namespace brevimo_tool {
 
@@ -73,4 +73,4 @@ std::optional<brevimo::otp::KeyUri> Settle(const SecretFile& file, const std::st
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_ENROLMENT_RECORD_H_
+#endif  // BREVIMO_TOOL_OTP_ENROLMENT_RECORD_H_

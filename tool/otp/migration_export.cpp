@@ -1,6 +1,6 @@
 // Reading an authenticator app's export: the URI, its base64 and the
 // protocol-buffers wire format of its message.
-#include "otp/migration_export.h"
+#include "tool/otp/migration_export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "common/base64.h"
-#include "common/hex.h"
-#include "input/wipe.h"
+#include "tool/common/base64.h"
+#include "tool/common/hex.h"
+#include "tool/common/wipe.h"
 
 namespace brevimo_tool {
 namespace {

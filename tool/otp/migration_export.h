@@ -2,8 +2,8 @@
 // then the standard base64 (percent-encoded) of a protocol-buffers message
 // that carries several enrolments at once. Read by hand: the message has
 // seven fields worth reading, and the wire format is small.
-#ifndef BREVIMO_TOOL_MIGRATION_EXPORT_H_
-#define BREVIMO_TOOL_MIGRATION_EXPORT_H_
+#ifndef BREVIMO_TOOL_OTP_MIGRATION_EXPORT_H_
+#define BREVIMO_TOOL_OTP_MIGRATION_EXPORT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ bool IsMigrationUri(std::string_view text);
 // (otp::is_label_text), or whose algorithm (MD5, or unknown), digits or type
 // no standard code has; and on an export of no account. The batch fields
 // (version, size, index, id) and unknown fields are passed over. No reason
-// ever holds a secret. The caller wipes the secrets (input/wipe.h).
+// ever holds a secret. The caller wipes the secrets (tool/common/wipe.h).
 std::optional<std::vector<brevimo::otp::KeyUri>> DecodeMigrationUri(std::string_view text,
                                                                     std::string& error);
 
@@ -42,4 +42,4 @@ std::optional<std::vector<brevimo::otp::KeyUri>> DecodeMigrationPayload(const st
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_MIGRATION_EXPORT_H_
+#endif  // BREVIMO_TOOL_OTP_MIGRATION_EXPORT_H_

@@ -1,5 +1,5 @@
 // Reading the options that describe one-time codes.
-#include "otp/otp_options.h"
+#include "tool/otp/otp_options.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,33 +9,33 @@
 #include <string_view>
 
 #include "brevimo/otp.h"
-#include "cli/command_line.h"
-#include "cli/output.h"
-#include "common/integer_text.h"
+#include "tool/cli/command_line.h"
+#include "tool/common/integer_text.h"
 
 namespace brevimo_tool {
 
 std::optional<GivenCode> ReadGivenCode(const Options& options, std::int64_t max_period,
                                        std::string& error) {
   GivenCode given;
-  if (options.Has("digits")) {
-    const std::optional<std::int64_t> digits = IntegerOption(options, "digits", 6, 8, 6, error);
+  if (options.Has(kDigitsOption)) {
+    const std::optional<std::int64_t> digits =
+        IntegerOption(options, kDigitsOption, 6, 8, 6, error);
     if (!digits) return std::nullopt;
     given.digits = static_cast<int>(*digits);
   }
-  if (const std::string* name = options.Value("algorithm")) {
+  if (const std::string* name = options.Value(kAlgorithmOption)) {
     given.algorithm = brevimo::otp::parse_algorithm(*name);
     if (!given.algorithm) {
       error = "--algorithm: expected sha1, sha256 or sha512, got '" + *name + "'";
       return std::nullopt;
     }
   }
-  if (options.Has("period")) {
-    given.period = IntegerOption(options, "period", 1, max_period, kDefaultPeriod, error);
+  if (options.Has(kPeriodOption)) {
+    given.period = IntegerOption(options, kPeriodOption, 1, max_period, kDefaultPeriod, error);
     if (!given.period) return std::nullopt;
   }
-  given.hotp = options.Has("hotp");
-  if (const std::string* text = options.Value("counter")) {
+  given.hotp = options.Has(kHotpOption);
+  if (const std::string* text = options.Value(kCounterOption)) {
     given.counter = ParseInteger<std::uint64_t>(*text);
     if (!given.counter) {
       error = "--counter: expected a whole number from 0 to " +
@@ -57,7 +57,8 @@ std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_
   return shape;
 }
 
-bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error) {
+bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error,
+                       std::string& warning) {
   const std::string bits = std::to_string(bytes * 8);
   if (bytes < kMinSecretBytes) {
     error = source + ": the secret has " + bits +
@@ -66,9 +67,8 @@ bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string
     return false;
   }
   if (bytes < kAdvisedSecretBytes) {
-    ReportError("warning: " + source + ": the secret has " + bits +
-                " bits; RFC 4226 asks for at least 128 (160 advised): enrol a new one when you "
-                "can");
+    warning = "warning: " + source + ": the secret has " + bits +
+              " bits; RFC 4226 asks for at least 128 (160 advised): enrol a new one when you can";
   }
   return true;
 }

@@ -1,8 +1,8 @@
 // The options that describe one-time codes, shared by 'brevimo otp new',
 // 'show', 'code' and 'verify': digits, hash, period and HOTP counter, and
 // the shortest secret taken.
-#ifndef BREVIMO_TOOL_OTP_OPTIONS_H_
-#define BREVIMO_TOOL_OTP_OPTIONS_H_
+#ifndef BREVIMO_TOOL_OTP_OTP_OPTIONS_H_
+#define BREVIMO_TOOL_OTP_OTP_OPTIONS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +11,25 @@
 #include <string_view>
 
 #include "brevimo/otp.h"
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace brevimo_tool {
 
-// The rows of the options that several commands describe alike.
+// The options that describe a code, read by ReadGivenCode; a command's row
+// may describe one in its own words (WithHelp).
 inline constexpr OptionRule kDigitsOption{"digits", true, '\0', "D",
                                           "digits per code, 6 to 8 (default 6)"};
 inline constexpr OptionRule kAlgorithmOption{"algorithm", true, '\0', "A",
                                              "HMAC hash, sha1, sha256 or sha512 (default sha1)"};
+inline constexpr OptionRule kPeriodOption{"period", true, '\0', "P",
+                                          "seconds per step, 1 or more (default 30)"};
+inline constexpr OptionRule kHotpOption{"hotp", false, '\0', "",
+                                        "counter-based codes (HOTP) instead of time-based ones"};
+inline constexpr OptionRule kCounterOption{"counter", true, '\0', "N",
+                                           "the HOTP counter, 0 to 18446744073709551615"};
+// The file of an enrolment record or a bare secret, or the new file that
+// keeps one.
+inline constexpr OptionRule kSecretFileOption{"secret-file", true, '\0', "F", ""};
 
 inline constexpr std::int64_t kDefaultDigits = 6;
 inline constexpr std::int64_t kDefaultPeriod = 30;
@@ -61,10 +71,12 @@ std::optional<CodeShape> ReadCodeShape(const Options& options, std::int64_t max_
                                        std::string& error);
 
 // CheckSecretLength judges a secret of |bytes| bytes from |source| (a file
-// name, or "the URI"): false, with |error| set, under kMinSecretBytes; a
-// warning on standard error under kAdvisedSecretBytes.
-bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error);
+// name, or "the URI"): false, with |error| set, under kMinSecretBytes;
+// under kAdvisedSecretBytes true, with |warning| set, for the command to
+// give.
+bool CheckSecretLength(std::size_t bytes, const std::string& source, std::string& error,
+                       std::string& warning);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_OTP_OPTIONS_H_
+#endif  // BREVIMO_TOOL_OTP_OTP_OPTIONS_H_

@@ -19,7 +19,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "otp/qr_code.h"
+#include "tool/otp/qr_code.h"
 
 namespace brevimo_tool {
 namespace {

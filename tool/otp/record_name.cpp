@@ -1,5 +1,5 @@
 // Safe file names for records.
-#include "otp/record_name.h"
+#include "tool/otp/record_name.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 // The file name of an imported enrolment record, made from its issuer and
 // account so that a folder of records reads as a list of accounts, and made
 // safe for any file system.
-#ifndef BREVIMO_TOOL_RECORD_NAME_H_
-#define BREVIMO_TOOL_RECORD_NAME_H_
+#ifndef BREVIMO_TOOL_OTP_RECORD_NAME_H_
+#define BREVIMO_TOOL_OTP_RECORD_NAME_H_
 
 #include <cstddef>
 #include <string>
@@ -26,4 +26,4 @@ std::string RecordName(std::string_view issuer, std::string_view account);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_RECORD_NAME_H_
+#endif  // BREVIMO_TOOL_OTP_RECORD_NAME_H_

@@ -1,9 +1,9 @@
 // Secret files over the shared file layer.
-#include "otp/secret_file.h"
+#include "tool/otp/secret_file.h"
 
 #include <cerrno>
 
-#include "cli/output.h"
+#include "tool/cli/output.h"
 
 namespace brevimo_tool {
 namespace {

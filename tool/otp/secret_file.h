@@ -7,14 +7,14 @@
 // regular file or a symbolic link itself is replaced, never a link's
 // target, and never another user's name in a sticky world-writable folder.
 // When one file cannot be put in place, every name holds again what it held.
-#ifndef BREVIMO_TOOL_SECRET_FILE_H_
-#define BREVIMO_TOOL_SECRET_FILE_H_
+#ifndef BREVIMO_TOOL_OTP_SECRET_FILE_H_
+#define BREVIMO_TOOL_OTP_SECRET_FILE_H_
 
 #include <string>
 #include <string_view>
 
 #include "files/file_group.h"
-#include "system/broken_pipe.h"
+#include "tool/system/broken_pipe.h"
 
 namespace brevimo_tool {
 
@@ -61,4 +61,4 @@ class SecretFiles {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_SECRET_FILE_H_
+#endif  // BREVIMO_TOOL_OTP_SECRET_FILE_H_

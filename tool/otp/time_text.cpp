@@ -1,7 +1,7 @@
 // Unix seconds from and to UTC dates. The calendar arithmetic counts days
 // from 0000-03-01, so that the leap day ends each year and each 400-year era
 // (146097 days) has the same shape.
-#include "otp/time_text.h"
+#include "tool/otp/time_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/integer_text.h"
+#include "tool/common/integer_text.h"
 
 namespace brevimo_tool {
 namespace {

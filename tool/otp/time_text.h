@@ -1,7 +1,7 @@
 // Times on the command line and in the tool's output: Unix seconds and UTC
 // dates in the proleptic Gregorian calendar.
-#ifndef BREVIMO_TOOL_TIME_TEXT_H_
-#define BREVIMO_TOOL_TIME_TEXT_H_
+#ifndef BREVIMO_TOOL_OTP_TIME_TEXT_H_
+#define BREVIMO_TOOL_OTP_TIME_TEXT_H_
 
 #include <cstdint>
 #include <optional>
@@ -27,4 +27,4 @@ std::string FormatUtc(std::int64_t seconds);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_TIME_TEXT_H_
+#endif  // BREVIMO_TOOL_OTP_TIME_TEXT_H_

@@ -1,5 +1,5 @@
 // The stored forms of passwords, read, checked and made.
-#include "password/stored_password.h"
+#include "tool/password/stored_password.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/base64.h"
-#include "input/wipe.h"
+#include "tool/common/base64.h"
+#include "tool/common/wipe.h"
 
 namespace brevimo_tool {
 namespace {

@@ -9,8 +9,8 @@
 // SHA-256 of the password as 64 lower-case hexadecimal characters. Every
 // count is read by the tool's rule, decimal digits from 1 to
 // kMaxIterations, before anything is spent on it.
-#ifndef BREVIMO_TOOL_STORED_PASSWORD_H_
-#define BREVIMO_TOOL_STORED_PASSWORD_H_
+#ifndef BREVIMO_TOOL_PASSWORD_STORED_PASSWORD_H_
+#define BREVIMO_TOOL_PASSWORD_STORED_PASSWORD_H_
 
 #include <cstdint>
 #include <optional>
@@ -66,4 +66,4 @@ std::string MakeStoredPassword(const std::string& password, std::int64_t iterati
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_STORED_PASSWORD_H_
+#endif  // BREVIMO_TOOL_PASSWORD_STORED_PASSWORD_H_

@@ -1,5 +1,5 @@
 // The CPUs of the process, on each platform.
-#include "system/available_cpus.h"
+#include "tool/system/available_cpus.h"
 
 #include <cstddef>
 #include <thread>

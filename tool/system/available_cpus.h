@@ -1,7 +1,7 @@
 // The number of CPUs the process may use: the digest commands' default
 // number of jobs.
-#ifndef BREVIMO_TOOL_AVAILABLE_CPUS_H_
-#define BREVIMO_TOOL_AVAILABLE_CPUS_H_
+#ifndef BREVIMO_TOOL_SYSTEM_AVAILABLE_CPUS_H_
+#define BREVIMO_TOOL_SYSTEM_AVAILABLE_CPUS_H_
 
 #include <cstddef>
 
@@ -14,4 +14,4 @@ std::size_t AvailableCpus();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_AVAILABLE_CPUS_H_
+#endif  // BREVIMO_TOOL_SYSTEM_AVAILABLE_CPUS_H_

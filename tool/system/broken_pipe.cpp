@@ -1,5 +1,5 @@
 // SIGPIPE ignored for a while, on POSIX.
-#include "system/broken_pipe.h"
+#include "tool/system/broken_pipe.h"
 
 #if !defined(_WIN32)
 #include <csignal>

@@ -1,6 +1,6 @@
 // Writing to a pipe whose reader has gone away, made a failed write.
-#ifndef BREVIMO_TOOL_BROKEN_PIPE_H_
-#define BREVIMO_TOOL_BROKEN_PIPE_H_
+#ifndef BREVIMO_TOOL_SYSTEM_BROKEN_PIPE_H_
+#define BREVIMO_TOOL_SYSTEM_BROKEN_PIPE_H_
 
 namespace brevimo_tool {
 
@@ -20,4 +20,4 @@ class BrokenPipeAsError {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_BROKEN_PIPE_H_
+#endif  // BREVIMO_TOOL_SYSTEM_BROKEN_PIPE_H_

@@ -1,5 +1,5 @@
 // File identities, per platform.
-#include "system/file_identity.h"
+#include "tool/system/file_identity.h"
 
 #include <cstdint>
 #include <cstdio>

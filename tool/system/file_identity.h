@@ -2,8 +2,8 @@
 // (inode) on POSIX, the volume and the file index on Windows. Two names,
 // or a name and an open file, are one file when these agree, whatever
 // links or hard links lead to it.
-#ifndef BREVIMO_TOOL_FILE_IDENTITY_H_
-#define BREVIMO_TOOL_FILE_IDENTITY_H_
+#ifndef BREVIMO_TOOL_SYSTEM_FILE_IDENTITY_H_
+#define BREVIMO_TOOL_SYSTEM_FILE_IDENTITY_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -31,4 +31,4 @@ std::optional<FileIdentity> IdentityOfName(const std::string& utf8_name);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_FILE_IDENTITY_H_
+#endif  // BREVIMO_TOOL_SYSTEM_FILE_IDENTITY_H_

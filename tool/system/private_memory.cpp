@@ -1,5 +1,5 @@
 // Non-dumpable on Linux; nothing elsewhere.
-#include "system/private_memory.h"
+#include "tool/system/private_memory.h"
 
 #if defined(__linux__)
 #include <sys/prctl.h>

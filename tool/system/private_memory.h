@@ -3,8 +3,8 @@
 // the same user may attach to it or read its memory (ptrace, /proc/PID/mem)
 // and no core file is written. Other platforms have no such switch for a
 // program to set on itself; there nothing is done.
-#ifndef BREVIMO_TOOL_PRIVATE_MEMORY_H_
-#define BREVIMO_TOOL_PRIVATE_MEMORY_H_
+#ifndef BREVIMO_TOOL_SYSTEM_PRIVATE_MEMORY_H_
+#define BREVIMO_TOOL_SYSTEM_PRIVATE_MEMORY_H_
 
 namespace brevimo_tool {
 
@@ -23,4 +23,4 @@ bool CanKeepMemoryPrivate();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_PRIVATE_MEMORY_H_
+#endif  // BREVIMO_TOOL_SYSTEM_PRIVATE_MEMORY_H_

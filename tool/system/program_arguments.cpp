@@ -1,5 +1,5 @@
 // The program's arguments, on each platform.
-#include "system/program_arguments.h"
+#include "tool/system/program_arguments.h"
 
 #include <string>
 #include <vector>

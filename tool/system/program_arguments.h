@@ -1,6 +1,6 @@
 // The program's arguments in UTF-8, whatever the platform.
-#ifndef BREVIMO_TOOL_PROGRAM_ARGUMENTS_H_
-#define BREVIMO_TOOL_PROGRAM_ARGUMENTS_H_
+#ifndef BREVIMO_TOOL_SYSTEM_PROGRAM_ARGUMENTS_H_
+#define BREVIMO_TOOL_SYSTEM_PROGRAM_ARGUMENTS_H_
 
 #include <string>
 #include <vector>
@@ -13,4 +13,4 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_PROGRAM_ARGUMENTS_H_
+#endif  // BREVIMO_TOOL_SYSTEM_PROGRAM_ARGUMENTS_H_

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "checksums/checksum_list.h"
+#include "tool/checksums/checksum_list.h"
 
 namespace {
 

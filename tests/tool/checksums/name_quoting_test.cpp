@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "checksums/name_quoting.h"
+#include "tool/checksums/name_quoting.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace {
 
@@ -13,16 +13,19 @@ using brevimo_tool::Arguments;
 using brevimo_tool::OptionRule;
 using brevimo_tool::Options;
 
+constexpr OptionRule kCheck{"check", false, 'c'};
+constexpr OptionRule kWarn{"warn", false, 'w'};
+constexpr OptionRule kStatus{"status"};
+constexpr OptionRule kStrict{"strict"};
 const std::vector<OptionRule> kRules = {
-    {"check", false, 'c'}, {"warn", false, 'w'}, {"status"}, {"strict"},
-    {"digits", true, 'n'}, {"key-file", true},
+    kCheck, kWarn, kStatus, kStrict, {"digits", true, 'n'}, {"key-file", true},
 };
 
 // Described lists the options given (with their values) and the operands.
 std::string Described(const Options& options) {
   std::string text;
   for (const OptionRule& rule : kRules) {
-    const std::string* value = options.Value(rule.name);
+    const std::string* value = options.Value(rule);
     if (value == nullptr) continue;
     text += std::string(rule.name) + (rule.takes_value ? "=" + *value : "") + " ";
   }
@@ -64,9 +67,40 @@ TEST(CommandLineTest, ParsesTheGnuWay) {
   const std::optional<Options> options =
       brevimo_tool::ParseOptions({"-w", "--status", "-c", "--warn"}, kRules, error);
   ASSERT_TRUE(options) << error;
-  EXPECT_EQ(options->LastOf({"status", "warn"}), "warn");
-  EXPECT_EQ(options->LastOf({"strict", "status"}), "status");
-  EXPECT_EQ(options->LastOf({"strict"}), "");
+  EXPECT_EQ(options->LastOf({&kStatus, &kWarn}), &kWarn);
+  EXPECT_EQ(options->LastOf({&kStrict, &kStatus}), &kStatus);
+  EXPECT_EQ(options->LastOf({&kStrict}), nullptr);
+}
+
+TEST(CommandLineTest, RequiredOptions) {
+  const std::vector<OptionRule> one = {{"key-file", true, '\0', "", "", true}, kCheck};
+  const std::vector<OptionRule> three = {{"user", true, '\0', "", "", true},
+                                         kCheck,
+                                         {"role", true, '\0', "", "", true},
+                                         {"company", true, '\0', "", "", true}};
+  const struct {
+    const std::vector<OptionRule>* rules;
+    Arguments args;
+    const char* error;  // "" when the rules hold
+  } kCases[] = {
+      {&one, {"--key-file", "k"}, ""},
+      {&one, {"--key-file="}, ""},  // given, if empty: its value is the command's to judge
+      {&one, {"-c", "k"}, "--key-file is required"},  // an operand is no option
+      {&one, {}, "--key-file is required"},
+      {&three, {"--user", "u", "--role", "r", "--company", "c"}, ""},
+      // Any one missing names them all, as the usage does.
+      {&three, {"--user", "u", "--role", "r"}, "--user, --role and --company are required"},
+      {&three, {"-c"}, "--user, --role and --company are required"},
+      {&kRules, {}, ""},  // a table without required options
+  };
+  for (const auto& c : kCases) {
+    std::string error;
+    const std::optional<Options> options = brevimo_tool::ParseOptions(c.args, *c.rules, error);
+    ASSERT_TRUE(options) << error;
+    const bool held = brevimo_tool::CheckOptionRules(*options, *c.rules, error);
+    EXPECT_EQ(held ? "" : error, c.error) << testing::PrintToString(c.args);
+    EXPECT_EQ(held, std::string(c.error).empty());
+  }
 }
 
 }  // namespace

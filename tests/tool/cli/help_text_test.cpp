@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/help_text.h"
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/cli/help_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // brevimo otp code and verify, end to end: the RFC 4226 and RFC 6238
 // tables, oathtool as the reference peer, enrolment records and the options
 // beside them, which step or counter a check matched, why a code is not
-// one, and the options refused.
+// one, the engine's own scheme, and the options refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "brevimo/secure_auth_engine.h"
 #include "tool/tool_test_support.h"
 
 namespace {
@@ -51,11 +52,14 @@ TEST_F(OtpCommandsTest, Rfc4226AndRfc6238Tables) {
             "755224\n287082\n359152\n969429\n338314\n254676\n287922\n162583\n399871\n520489\n");
 
   // RFC 6238, Appendix B, 8 digits: the three hashes, the seeds given in
-  // hexadecimal (upper case, spaced, as a person might paste them) and the
-  // times in each form the tool reads.
+  // hexadecimal (upper case, spaced, as a person might paste them) and in
+  // Base32 (the second as pasted: lower case, spaced, CRLF), and the times
+  // in each form the tool reads.
   Write("seed20.hex", Hex(kSeed20) + "\n");
   Write("seed32.hex", Hex(kSeed32).insert(8, " ") + "\r\n");
   Write("seed64.hex", Hex(kSeed64));
+  Write("seed32.pasted",
+        "gezd gnbv gy3t qojq gezd gnbv gy3t qojq gezd gnbv gy3t qojq geza====\r\n");
   static const struct {
     const char* time;
     const char* sha1;
@@ -73,9 +77,12 @@ TEST_F(OtpCommandsTest, Rfc4226AndRfc6238Tables) {
     SCOPED_TRACE(c.time);
     for (const auto& [file, algorithm, expected] :
          {std::tuple{"seed20.hex", "sha1", c.sha1}, std::tuple{"seed32.hex", "SHA256", c.sha256},
-          std::tuple{"seed64.hex", "sha512", c.sha512}}) {
-      const ProcessResult result = Run({"otp", "code", "--secret-file", file, "--hex", "--digits",
-                                        "8", "--algorithm", algorithm, "--time", c.time});
+          std::tuple{"seed64.hex", "sha512", c.sha512}, std::tuple{"seed20.b32", "sha1", c.sha1},
+          std::tuple{"seed32.pasted", "sha256", c.sha256}}) {
+      Args args = {"otp", "code",        "--secret-file", file,     "--digits",
+                   "8",   "--algorithm", algorithm,       "--time", c.time};
+      if (std::string(file).find(".hex") != std::string::npos) args.emplace_back("--hex");
+      const ProcessResult result = Run(args);
       EXPECT_EQ(result.exit_status, 0) << algorithm << ": " << result.err;
       EXPECT_EQ(result.out, std::string(expected) + "\n") << algorithm;
     }
@@ -270,6 +277,8 @@ TEST_F(OtpCommandsTest, VerifySaysWhyACodeCannotBeOne) {
       {"1234567", {"--digits", "8"}, "valid: no (7 digits, not 8)\n"},
       {"12345a", {}, "valid: no (not a code: only digits and spaces)\n"},
       {"123456", {"--time", "59"}, "valid: no\n"},
+      {"050472", {"--time", "1111111111"}, "valid: no\n"},  // one digit off the code of then
+      {"", {}, "valid: no (0 digits, not 6)\n"},
       {"1234567", {"--scheme", "engine"}, "valid: no (7 digits, not 6)\n"},
   };
   for (const auto& c : kCases) {
@@ -359,6 +368,8 @@ TEST_F(OtpCommandsTest, VerifySaysWhichStepOrCounterMatched) {
       {"1111111171", "1", 1, "valid: no\n"},
       {"1111111171", "2", 0, "valid: yes\noffset: -2\n"},
       {"1111111141", "0", 1, "valid: no\n"},
+      {"1111111051", "1", 1, "valid: no\n"},  // two steps ahead
+      {"1111111021", "2", 1, "valid: no\n"},  // three
   };
   for (const auto& c : kTotp) {
     SCOPED_TRACE(testing::Message() << c.time << " window " << c.window);
@@ -424,6 +435,79 @@ TEST_F(OtpCommandsTest, VerifyAgreesWithOathtool) {
       RunPeer(kOathtool, {"--hotp", "-c", "1", "-w", "5", Hex(kSeed20), "969429"});
   EXPECT_EQ(theirs.out, "2\n");  // two counters after the first
   EXPECT_EQ(ours.out, "valid: yes\ncounter: 3\n");
+}
+
+// Without --time, the code of now checks now.
+TEST_F(OtpCommandsTest, TheCodeOfNowVerifiesNow) {
+  Write("seed20.b32", Base32(kSeed20));
+  const ProcessResult now = Run({"otp", "code", "--secret-file", "seed20.b32"});
+  ASSERT_EQ(now.exit_status, 0) << now.err;
+  const std::string current = now.out.substr(0, now.out.size() - 1);
+  EXPECT_EQ(Run({"otp", "verify", current, "--secret-file", "seed20.b32"}).exit_status, 0);
+}
+
+TEST_F(OtpCommandsTest, EngineSchemeUsesTheSecretText) {
+  // The engine's key is the file's text byte for byte, case and all; this
+  // one is not even Base32.
+  const std::string secret = "Veltaro_Engine_1";
+  Write("engine.secret", secret + "\n");
+  using brevimo::SecureAuthEngine;
+  static const struct {
+    const char* time;
+    const char* period;
+    std::int64_t engine_time;  // 0 means "now" to the engine; 1 is in the same step
+    std::int32_t engine_period;
+  } kCases[] = {
+      {"59", "30", 59, 30},
+      {"1234567890", "30", 1234567890, 30},
+      {"1234567890", "60", 1234567890, 60},
+      {"0", "30", 1, 30},
+      {"-1", "30", -1, 30},
+  };
+  for (const auto& c : kCases) {
+    const ProcessResult result = Run({"otp", "code", "--scheme", "engine", "--secret-file",
+                                      "engine.secret", "--time", c.time, "--period", c.period});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              SecureAuthEngine::generate_totp_code(secret, c.engine_time, c.engine_period) + "\n")
+        << c.time << " " << c.period;
+  }
+  const std::string now = SecureAuthEngine::generate_totp_code(secret, 0, 30);
+  EXPECT_EQ(Run({"otp", "verify", now, "--scheme", "engine", "--secret-file", "engine.secret"})
+                .exit_status,
+            0);
+  EXPECT_EQ(Run({"otp", "verify", now, "--secret-file", "engine.secret"}).exit_status, 2)
+      << "not Base32, so not a standard secret";
+}
+
+TEST_F(OtpCommandsTest, RandomSecretsMatchOathtool) {
+  SKIP_WITHOUT_PEER(kOathtool, "oathtool");
+  std::mt19937_64 random(6238);
+  for (const char* algorithm : {"sha1", "sha256"}) {
+    for (const char* digits : {"6", "7", "8"}) {
+      const std::string secret = brevimo_tool_test::RandomBytes(
+          algorithm[3] == '1' ? 20 : 32, static_cast<std::uint32_t>(random()));
+      const std::string base32 = Base32(secret);
+      Write("secret", base32 + "\n");
+      const std::string period = random() % 2 == 0 ? "30" : "60";
+      const std::string time = std::to_string(random() % (std::uint64_t{1} << 34));
+      SCOPED_TRACE(std::string(algorithm) + " digits " + digits + " period " + period + " time " +
+                   time);
+
+      const ProcessResult ours =
+          Run({"otp", "code", "--secret-file", "secret", "--algorithm", algorithm, "--digits",
+               digits, "--period", period, "--time", time});
+      const ProcessResult theirs =
+          RunPeer(kOathtool,
+                  {std::string("--totp=") + (algorithm[3] == '1' ? "SHA1" : "SHA256"), "--base32",
+                   std::string("--digits=") + digits, "--time-step-size=" + period + "s",
+                   "--now=@" + time, "-"},
+                  base32 + "\n");
+      ASSERT_EQ(theirs.exit_status, 0) << theirs.err;
+      EXPECT_EQ(ours.exit_status, 0) << ours.err;
+      EXPECT_EQ(ours.out, theirs.out);
+    }
+  }
 }
 
 TEST_F(OtpCommandsTest, RefusedOptionsAndSecrets) {

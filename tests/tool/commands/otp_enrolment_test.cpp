@@ -5,6 +5,7 @@
 // secrets.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -741,6 +742,102 @@ TEST_F(OtpEnrolmentTest, ShowRefusals) {
   const ProcessResult no_label = Run({"otp", "show", "--secret-file", "eighty.secret"});
   EXPECT_EQ(no_label.exit_status, 2);
   EXPECT_NE(no_label.err.find("--issuer and --account are required"), std::string::npos);
+}
+
+// QrModules reads a QR code drawn with half blocks back into rows of
+// modules, true for dark.
+std::vector<std::vector<bool>> QrModules(const std::vector<std::string>& lines) {
+  static const std::string kFull = "\xe2\x96\x88";
+  static const std::string kUpper = "\xe2\x96\x80";
+  static const std::string kLower = "\xe2\x96\x84";
+  std::vector<std::vector<bool>> rows;
+  for (const std::string& line : lines) {
+    std::vector<bool> top, bottom;
+    for (std::size_t i = 0; i < line.size();) {
+      const bool space = line[i] == ' ';
+      const std::string glyph = line.substr(i, space ? 1 : 3);
+      top.push_back(glyph == kFull || glyph == kUpper);
+      bottom.push_back(glyph == kFull || glyph == kLower);
+      EXPECT_TRUE(space || glyph == kFull || glyph == kUpper || glyph == kLower) << line;
+      i += glyph.size();
+    }
+    rows.push_back(top);
+    rows.push_back(bottom);
+  }
+  return rows;
+}
+
+// Pbm returns the modules as a plain PBM image, |scale| pixels per module.
+std::string Pbm(const std::vector<std::vector<bool>>& rows, std::size_t scale) {
+  const std::size_t width = rows.empty() ? 0 : rows.front().size();
+  std::string image =
+      "P1\n" + std::to_string(width * scale) + " " + std::to_string(rows.size() * scale) + "\n";
+  for (const std::vector<bool>& row : rows) {
+    std::string line;
+    for (const bool dark : row) line += std::string(scale, dark ? '1' : '0');
+    for (std::size_t i = 0; i < scale; ++i) image += line + "\n";
+  }
+  return image;
+}
+
+TEST_F(OtpEnrolmentTest, NewPrintsSecretUriAndQrCode) {
+  const Args args = {"otp",      "new", "--issuer",    "Veltaro & Co", "--account", "dir@pt.co.id",
+                     "--digits", "8",   "--algorithm", "sha256",       "--period",  "60"};
+  const ProcessResult result = Run(Concat(args, {"--png", "enrol.png"}));
+  if (!kToolHasQr) {
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("no QR code support"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists("enrol.png"));
+    const ProcessResult without_png = Run(args);
+    EXPECT_EQ(without_png.exit_status, 0);
+    EXPECT_EQ(Lines(without_png.out).size(), 2u) << without_png.out;
+    EXPECT_NE(without_png.err.find("no QR code support"), std::string::npos);
+    GTEST_SKIP() << "this build has no QR code support; the QR code checks are skipped";
+  }
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> lines = Lines(result.out);
+  ASSERT_GT(lines.size(), 2u);
+  ASSERT_EQ(lines[0].rfind("secret: ", 0), 0u) << lines[0];
+  ASSERT_EQ(lines[1].rfind("uri: ", 0), 0u) << lines[1];
+  const std::string secret = lines[0].substr(8);
+  const std::string uri = lines[1].substr(5);
+
+  // 160 random bits, and the URI the library makes of exactly these values.
+  const std::optional<std::vector<std::uint8_t>> secret_bytes = brevimo::otp::base32_decode(secret);
+  ASSERT_TRUE(secret_bytes);
+  EXPECT_EQ(secret_bytes->size(), 20u);
+  brevimo::otp::KeyUriOptions expected;
+  expected.issuer = "Veltaro & Co";
+  expected.account = "dir@pt.co.id";
+  expected.secret = secret;
+  expected.algorithm = brevimo::otp::OtpAlgorithm::kSha256;
+  expected.digits = 8;
+  expected.period = 60;
+  EXPECT_EQ(brevimo::otp::key_uri(expected), uri);
+  EXPECT_NE(uri.find("secret=" + secret + "&"), std::string::npos) << uri;
+
+  // A second enrolment gets a secret of its own.
+  const ProcessResult second = Run(args);
+  ASSERT_EQ(second.exit_status, 0);
+  EXPECT_NE(Lines(second.out)[0], lines[0]);
+
+  // The terminal drawing: square, the same width on every line.
+  const std::vector<std::string> drawing(lines.begin() + 2, lines.end());
+  const std::vector<std::vector<bool>> modules = QrModules(drawing);
+  for (const std::vector<bool>& row : modules) EXPECT_EQ(row.size(), modules.front().size());
+  EXPECT_EQ(modules.size(), modules.front().size() + 1);  // odd side, last half row blank
+  EXPECT_TRUE(Exists("enrol.png"));
+  EXPECT_EQ(Read("enrol.png").substr(1, 3), "PNG");
+
+  SKIP_WITHOUT_PEER(kZbarimg, "zbarimg");
+  Write("drawing.pbm", Pbm(modules, 4));
+  for (const char* image : {"enrol.png", "drawing.pbm"}) {
+    const ProcessResult decoded = RunPeer(kZbarimg, {"--quiet", "--raw", image});
+    EXPECT_EQ(decoded.exit_status, 0) << image << ": " << decoded.err;
+    EXPECT_EQ(decoded.out, uri + "\n") << image;
+  }
 }
 
 }  // namespace

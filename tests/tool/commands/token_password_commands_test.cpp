@@ -203,6 +203,39 @@ TEST_F(TokenCommandsTest, VerifyGivesTheReason) {
   }
 }
 
+TEST_F(TokenCommandsTest, VerifyShowsWhatTheTokenCarries) {
+  const struct {
+    const char* label;
+    std::string token;
+    int status;
+    const char* out;
+  } kCases[] = {
+      {"valid until 2100", Signed("DIR_01:DIREKTUR:PT_A:1700000000:4102444800", kSigningKey), 0,
+       "user: DIR_01\nrole: DIREKTUR\ncompany: PT_A\n"
+       "issued: 1700000000 (2023-11-14 22:13:20 UTC)\n"
+       "expires: 4102444800 (2100-01-01 00:00:00 UTC)\nvalid: yes\n"},
+      {"expired, leap day", Signed("hr:HRD:PT_B:951782400:951811200", kSigningKey), 1,
+       "user: hr\nrole: HRD\ncompany: PT_B\n"
+       "issued: 951782400 (2000-02-29 00:00:00 UTC)\n"
+       "expires: 951811200 (2000-02-29 08:00:00 UTC)\n"
+       "valid: no (expired at 2000-02-29 08:00:00 UTC)\n"},
+      {"before 1970, beyond 9999", Signed("a:b:c:-86401:253402300800", kSigningKey), 0,
+       "user: a\nrole: b\ncompany: c\n"
+       "issued: -86401 (1969-12-30 23:59:59 UTC)\nexpires: 253402300800\nvalid: yes\n"},
+      {"another key", Signed("DIR_01:DIREKTUR:PT_A:1700000000:4102444800", "other_key"), 1,
+       "valid: no (bad signature)\n"},
+  };
+  for (const auto& c : kCases) {
+    const ProcessResult result = Run({"token", "verify"}, c.token + "\n");
+    EXPECT_EQ(result.exit_status, c.status) << c.label << ": " << result.err;
+    EXPECT_EQ(result.out, c.out) << c.label;
+  }
+  // A token just made by the engine under the same key.
+  brevimo_test::ScopedEnv key("BREVIMO_SESSION_SIGNING_KEY", std::string(kSigningKey));
+  const std::string fresh = SecureAuthEngine::create_session_token("u", "DIREKTUR", "PT_C", 28800);
+  EXPECT_EQ(Run({"token", "verify"}, fresh).exit_status, 0);
+}
+
 // Without a key file or the setting, the built-in key, which anyone who has
 // the program can read, is used only when asked for, and then with a
 // warning.
@@ -323,6 +356,38 @@ TEST_F(TokenCommandsTest, NewRefusesWhatWouldNeverVerify) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
+}
+
+TEST_F(PasswordCommandsTest, HashAndVerifyRoundTrip) {
+  const ProcessResult hashed =
+      Run({"password", "hash", "--iterations", "1000"}, "correct horse battery\n");
+  ASSERT_EQ(hashed.exit_status, 0) << hashed.err;
+  const std::regex stored_form(R"(\$pbkdf2-sha256\$1000\$[0-9a-f]{64}\$[0-9a-f]{64}\n)");
+  ASSERT_TRUE(std::regex_match(hashed.out, stored_form)) << hashed.out;
+  const std::string stored = hashed.out.substr(0, hashed.out.size() - 1);
+  // The line end was not part of the password.
+  EXPECT_TRUE(SecureAuthEngine::verify_password("correct horse battery", stored));
+
+  static const struct {
+    const char* input;
+    int status;
+  } kCases[] = {
+      {"correct horse battery", 0},  // no line end at all
+      {"correct horse battery\n", 0},
+      {"correct horse battery\r\n", 0},
+      {"correct horse battery\nsecond line is not read\n", 0},
+      {"Correct horse battery\n", 1},
+      {"correct horse battery \n", 1},
+  };
+  for (const auto& c : kCases) {
+    const ProcessResult verified = Run({"password", "verify", stored}, c.input);
+    EXPECT_EQ(verified.exit_status, c.status) << c.input;
+    EXPECT_EQ(verified.out, c.status == 0 ? "valid: yes\n" : "valid: no\n") << c.input;
+  }
+
+  const ProcessResult by_default = Run({"password", "hash"}, "x\n");
+  EXPECT_EQ(by_default.out.rfind("$pbkdf2-sha256$600000$", 0), 0u) << by_default.out;
+  EXPECT_EQ(by_default.err, "");
 }
 
 TEST_F(PasswordCommandsTest, RefusalsComeBeforeAnyWork) {

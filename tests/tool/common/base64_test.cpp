@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/base64.h"
-#include "common/shown_text.h"
+#include "tool/common/base64.h"
+#include "tool/common/shown_text.h"
 
 namespace {
 

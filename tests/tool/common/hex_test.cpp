@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/hex.h"
+#include "tool/common/hex.h"
 
 namespace {
 

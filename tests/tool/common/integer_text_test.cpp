@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/integer_text.h"
+#include "tool/common/integer_text.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "digest/file_digest.h"
-#include "digest/file_lanes.h"
-#include "digest/ordered_digests.h"
-#include "digest/read_ahead.h"
-#include "input/file_reader.h"
 #include "support/test_support.h"
-#include "system/descriptors.h"
+#include "tool/digest/file_digest.h"
+#include "tool/digest/file_lanes.h"
+#include "tool/digest/ordered_digests.h"
+#include "tool/digest/read_ahead.h"
+#include "tool/input/file_reader.h"
+#include "tool/system/descriptors.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "otp/enrolment_record.h"
-#include "otp/migration_export.h"
-#include "otp/otp_options.h"
-#include "otp/record_name.h"
+#include "tool/otp/enrolment_record.h"
+#include "tool/otp/migration_export.h"
+#include "tool/otp/otp_options.h"
+#include "tool/otp/record_name.h"
 
 namespace {
 

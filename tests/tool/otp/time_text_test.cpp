@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "otp/time_text.h"
+#include "tool/otp/time_text.h"
 
 namespace {
 

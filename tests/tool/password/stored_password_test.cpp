@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "password/stored_password.h"
+#include "tool/password/stored_password.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/test_support.h"
-#include "system/private_memory.h"
+#include "tool/system/private_memory.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
-// brevimo: the program's own help and options, and its table of commands.
-#include "cli/command.h"
-#include "cli/command_line.h"
-#include "cli/commands.h"
+// brevimo: the program's own help and options, and its table of commands,
+// beside main.cpp, which runs it.
+#include "tool/command_table.h"
+
+#include "tool/cli/command.h"
+#include "tool/cli/command_line.h"
+#include "tool/commands/commands.h"
 
 namespace brevimo_tool {
 namespace {
@@ -28,7 +31,7 @@ standard input, never from the command line.
 
 constexpr OptionRule kOptions[] = {
     {"help", false, 'h', "", "show this help; 'brevimo <command> --help' shows a command's"},
-    {"version", false, '\0', "", "print the version"},
+    kVersionOption,
 };
 
 constexpr const Command* kCommands[] = {
