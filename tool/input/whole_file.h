@@ -1,6 +1,6 @@
 // Small files read whole: keys and secrets.
-#ifndef BREVIMO_TOOL_WHOLE_FILE_H_
-#define BREVIMO_TOOL_WHOLE_FILE_H_
+#ifndef BREVIMO_TOOL_INPUT_WHOLE_FILE_H_
+#define BREVIMO_TOOL_INPUT_WHOLE_FILE_H_
 
 #include <cstddef>
 #include <optional>
@@ -33,4 +33,4 @@ std::optional<std::string> ReadSecretFile(const std::string& name, std::string& 
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_WHOLE_FILE_H_
+#endif  // BREVIMO_TOOL_INPUT_WHOLE_FILE_H_

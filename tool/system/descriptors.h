@@ -2,8 +2,8 @@
 // streams found closed at start, inputs opened and examined with one path
 // lookup, and the reads of pipes and FIFOs. Keys and secrets are read
 // through the file layer instead (files/secret_read.h).
-#ifndef BREVIMO_TOOL_DESCRIPTORS_H_
-#define BREVIMO_TOOL_DESCRIPTORS_H_
+#ifndef BREVIMO_TOOL_SYSTEM_DESCRIPTORS_H_
+#define BREVIMO_TOOL_SYSTEM_DESCRIPTORS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -80,4 +80,4 @@ std::size_t DescriptorsFree();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_DESCRIPTORS_H_
+#endif  // BREVIMO_TOOL_SYSTEM_DESCRIPTORS_H_
