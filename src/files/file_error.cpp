@@ -13,12 +13,8 @@ class FileErrorCategoryImpl : public std::error_category {
 
   std::string message(int value) const override {
     switch (static_cast<FileError>(value)) {
-      case FileError::kNotRegular:
-        return "not a regular file";
       case FileError::kTooLarge:
         return "larger than allowed";
-      case FileError::kReplaced:
-        return "another file took its name";
     }
     return "unknown error";
   }

@@ -1,9 +1,10 @@
-// How the file layer fails: every call that can fail returns its error, a
-// std::error_code, and never leaves it in errno for the caller to find.
-// The error is the system's reason as an errno value (generic_category; on
-// Windows the nearest errno value to the system's error), or one of the
-// layer's own (FileError) where no system call failed. A call that also
-// makes a value returns a Result: the value, or the error.
+// The file layer's errors as values. The reads for secrets (secret_read.h)
+// and the ReadableFile under them return their error, a std::error_code,
+// instead of leaving it in errno for the caller to find: the system's
+// reason as an errno value (generic_category; on Windows the nearest errno
+// value to the system's error), or the layer's own (FileError) where no
+// system call failed. A call that also makes a value returns a Result: the
+// value, or the error.
 #ifndef BREVIMO_FILES_FILE_ERROR_H_
 #define BREVIMO_FILES_FILE_ERROR_H_
 
@@ -17,9 +18,7 @@ namespace brevimo_files {
 
 // FileError is what the layer refuses by itself.
 enum class FileError {
-  kNotRegular = 1,  // a FIFO, a device, a socket where a regular file was asked for
-  kTooLarge,        // more bytes than the caller's limit
-  kReplaced,        // the name no longer holds the file written there
+  kTooLarge = 1,  // more bytes than the caller's limit
 };
 
 // FileErrorCategory names the layer's own errors ("brevimo_files").
