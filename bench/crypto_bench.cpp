@@ -50,9 +50,9 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/settings.h"
+#include "engines/common/settings.h"
+#include "engines/sha256/sha256_internal.h"
 #include "many_messages_bench.h"
-#include "sha256/sha256_internal.h"
 
 namespace {
 

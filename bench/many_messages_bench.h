@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo_bench {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "engines/sha256/sha256_context.h"
+#include "engines/sha256/sha256_internal.h"
 #include "fuzz_check.h"
-#include "sha256/sha256_context.h"
-#include "sha256/sha256_internal.h"
 #include "support/sha256_forced_path.h"
 
 namespace crypto = brevimo::crypto;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "brevimo/secure_auth_engine.h"
-#include "common/settings.h"
+#include "engines/common/settings.h"
 #include "fuzz_check.h"
 
 using brevimo::SecureAuthEngine;

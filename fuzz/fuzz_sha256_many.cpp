@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "brevimo/crypto.h"
+#include "engines/sha256/sha256_internal.h"
 #include "fuzz_check.h"
-#include "sha256/sha256_internal.h"
 #include "support/sha256_forced_path.h"
 
 namespace crypto = brevimo::crypto;

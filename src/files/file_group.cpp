@@ -255,23 +255,15 @@ bool FileGroup::JudgeAgain(Problem& problem) {
   return true;
 }
 
-CommitOutcome FileGroup::Commit(Problem& problem) {
-  problem = Problem{};
-  if (committed_) {
-    problem.error_number = EINVAL;
-    return CommitOutcome::kFailed;
-  }
-  const auto fail = [&](const Entry* entry) {
-    if (entry != nullptr) {
-      problem.path = entry->name;
-      problem.error_number = ErrnoOr(EIO);
-    }
-    Undo(problem);
-    RemoveLeftovers();
-    UnlockFolders();
-    return CommitOutcome::kFailed;
-  };
+// Failed names |entry| in |problem| with the system's reason for the step
+// that just failed, and tells the commit to stop.
+bool FileGroup::Failed(const Entry& entry, Problem& problem) {
+  problem.path = entry.name;
+  problem.error_number = ErrnoOr(EIO);
+  return false;
+}
 
+bool FileGroup::SyncNewFiles(Problem& problem) {
   // Without the first sync a power cut after the move can leave an empty or
   // missing file on common file systems, where the old one was whole. The
   // file is its writer's alone until then; it takes the replaced file's
@@ -280,103 +272,128 @@ CommitOutcome FileGroup::Commit(Problem& problem) {
   // owner's alone until it is at its name.
   for (Entry& entry : entries_) {
     errno = 0;
-    if (!entry.file.Sync()) return fail(&entry);
+    if (!entry.file.Sync()) return Failed(entry, problem);
     if (options_.keep_attributes) {
       // (Windows gives the file its folder's ACL, and moves only a closed
       // file.)
       entry.mode_after_move = kKeepsOwnerAndMode && entry.status.kind != EntryKind::kRegularFile;
       if (!entry.mode_after_move &&
           (!entry.file.TakeAttributes(entry.status) || !entry.file.SyncAttributes())) {
-        return fail(&entry);
+        return Failed(entry, problem);
       }
     }
-    if (!entry.mode_after_move && !entry.file.Close()) return fail(&entry);
+    if (!entry.mode_after_move && !entry.file.Close()) return Failed(entry, problem);
   }
+  return true;
+}
 
+bool FileGroup::KeepEarlierFiles(Problem& problem) {
+  // One file alone has nothing to put back once it is moved.
+  if (entries_.size() <= 1) return true;
+  for (Entry& entry : entries_) {
+    if (entry.status.kind == EntryKind::kMissing) continue;
+    for (int attempt = 0; entry.old.empty(); ++attempt) {
+      std::string suffix;
+      if (!RandomSuffix(".old-", suffix)) return Failed(entry, problem);
+      const std::string old = entry.leaf + suffix;
+      errno = 0;
+      if (entry.folder.AddName(entry.leaf, old)) {
+        entry.old = old;
+      } else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
+        return Failed(entry, problem);
+      }
+    }
+  }
+  return true;
+}
+
+bool FileGroup::MoveIntoPlace(Problem& problem) {
+  for (Entry& entry : entries_) {
+    errno = 0;
+    const bool moved = entry.status.kind == EntryKind::kMissing
+                           ? entry.folder.MoveToFreeName(entry.temp, entry.leaf)
+                           : entry.folder.MoveOver(entry.temp, entry.leaf);
+    if (!moved) {
+      if (errno == EEXIST) problem.changed = true;
+      if (errno == EEXIST && options_.replace_existing) {
+        problem.detail =
+            "something appeared at the name after it was checked; it was left "
+            "as it is";
+      }
+      return Failed(entry, problem);
+    }
+    entry.placed = true;
+    ForgetPendingFile(std::exchange(entry.temp_slot, -1));
+    entry.temp.clear();
+  }
+  for (Entry& entry : entries_) {
+    if (!entry.mode_after_move) continue;
+    errno = 0;
+    if (!entry.file.SetNewFileMode() || !entry.file.SyncAttributes() || !entry.file.Close()) {
+      return Failed(entry, problem);
+    }
+  }
+  return true;
+}
+
+CommitOutcome FileGroup::SyncFolders(Problem& problem) {
+  // The files are already in place when this fails, but their survival of
+  // a power cut is not assured.
+  std::vector<std::string> synced;
+  for (Entry& entry : entries_) {
+    const std::string key = FolderKey(entry.folder);
+    if (std::find(synced.begin(), synced.end(), key) != synced.end()) continue;
+    synced.push_back(key);
+    errno = 0;
+    if (!entry.folder.Sync()) {
+      Failed(entry, problem);
+      return CommitOutcome::kNotDurable;
+    }
+  }
+  return CommitOutcome::kDone;
+}
+
+void FileGroup::DropKeptNames() {
+  // A name that stays is a second copy of an earlier file, which its owner
+  // is told about.
+  for (Entry& entry : entries_) {
+    if (entry.old.empty()) continue;
+    errno = 0;
+    if (!entry.folder.Remove(entry.old)) {
+      warnings_.push_back(entry.folder.Child(entry.old) + ": the earlier " + entry.target +
+                          " is still there under this name, which could not be removed (" +
+                          std::generic_category().message(ErrnoOr(EIO)) + "); remove it");
+    }
+    entry.old.clear();
+  }
+}
+
+CommitOutcome FileGroup::Fail(Problem& problem) {
+  Undo(problem);
+  RemoveLeftovers();
+  UnlockFolders();
+  return CommitOutcome::kFailed;
+}
+
+CommitOutcome FileGroup::Commit(Problem& problem) {
+  problem = Problem{};
+  if (committed_) {
+    problem.error_number = EINVAL;
+    return CommitOutcome::kFailed;
+  }
+  if (!SyncNewFiles(problem)) return Fail(problem);
   // From here to the last sync no other run of either program changes a
   // name in these folders, and every name must hold what was judged.
-  if (!LockFolders(problem) || !JudgeAgain(problem)) return fail(nullptr);
+  if (!LockFolders(problem) || !JudgeAgain(problem)) return Fail(problem);
 
-  CommitOutcome outcome = CommitOutcome::kDone;
-  {
-    const EndingSignalsHeld held;
-
-    // Several files: each name about to be replaced keeps its file under a
-    // second name, so that a later failure can put it back.
-    if (entries_.size() > 1) {
-      for (Entry& entry : entries_) {
-        if (entry.status.kind == EntryKind::kMissing) continue;
-        for (int attempt = 0; entry.old.empty(); ++attempt) {
-          std::string suffix;
-          if (!RandomSuffix(".old-", suffix)) return fail(&entry);
-          const std::string old = entry.leaf + suffix;
-          errno = 0;
-          if (entry.folder.AddName(entry.leaf, old)) {
-            entry.old = old;
-          } else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
-            return fail(&entry);
-          }
-        }
-      }
-    }
-
-    for (Entry& entry : entries_) {
-      errno = 0;
-      const bool moved = entry.status.kind == EntryKind::kMissing
-                             ? entry.folder.MoveToFreeName(entry.temp, entry.leaf)
-                             : entry.folder.MoveOver(entry.temp, entry.leaf);
-      if (!moved) {
-        if (errno == EEXIST) problem.changed = true;
-        if (errno == EEXIST && options_.replace_existing) {
-          problem.detail =
-              "something appeared at the name after it was checked; it was left "
-              "as it is";
-        }
-        return fail(&entry);
-      }
-      entry.placed = true;
-      ForgetPendingFile(std::exchange(entry.temp_slot, -1));
-      entry.temp.clear();
-    }
-    for (Entry& entry : entries_) {
-      if (!entry.mode_after_move) continue;
-      errno = 0;
-      if (!entry.file.SetNewFileMode() || !entry.file.SyncAttributes() || !entry.file.Close()) {
-        return fail(&entry);
-      }
-    }
-    committed_ = true;
-
-    // The new names must reach the disk too. The files are already in place
-    // when this fails, but their survival of a power cut is not assured.
-    std::vector<std::string> synced;
-    for (Entry& entry : entries_) {
-      if (std::find(synced.begin(), synced.end(), FolderKey(entry.folder)) != synced.end()) {
-        continue;
-      }
-      synced.push_back(FolderKey(entry.folder));
-      errno = 0;
-      if (outcome == CommitOutcome::kDone && !entry.folder.Sync()) {
-        problem.path = entry.name;
-        problem.error_number = ErrnoOr(EIO);
-        outcome = CommitOutcome::kNotDurable;
-      }
-    }
-
-    // The kept names go last: a name that stays is a second copy of an
-    // earlier file, which its owner is told about.
-    for (Entry& entry : entries_) {
-      if (entry.old.empty()) continue;
-      errno = 0;
-      if (!entry.folder.Remove(entry.old)) {
-        warnings_.push_back(entry.folder.Child(entry.old) + ": the earlier " + entry.target +
-                            " is still there under this name, which could not be removed (" +
-                            std::generic_category().message(ErrnoOr(EIO)) + "); remove it");
-      }
-      entry.old.clear();
-    }
-    UnlockFolders();
-  }
+  const EndingSignalsHeld held;
+  // A failure up to the last move puts every name back.
+  if (!KeepEarlierFiles(problem) || !MoveIntoPlace(problem)) return Fail(problem);
+  committed_ = true;
+  // The new names must reach the disk too; the kept names go last.
+  const CommitOutcome outcome = SyncFolders(problem);
+  DropKeptNames();
+  UnlockFolders();
   return outcome;
 }
 

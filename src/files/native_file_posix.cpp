@@ -338,6 +338,56 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
 }
 
 // ---------------------------------------------------------------------------
+// Files read to their end
+
+ReadableFile::~ReadableFile() {
+  if (handle_ >= 0 && !standard_input_) close(Descriptor(handle_));
+}
+
+std::error_code ReadableFile::Open(const std::string& path) {
+  // Blocking, as any reader's open: a FIFO's waits for its writer, and a
+  // file another process holds a lease on waits for it to give way.
+  // O_NOCTTY: a terminal opened here never becomes the controlling one.
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  fd = AboveStandardStreams(fd);
+  if (fd < 0) return SystemError(errno);
+  struct stat status {};
+  const int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    close(fd);
+    return SystemError(error);
+  }
+  handle_ = fd;
+  standard_input_ = false;
+  return {};
+}
+
+void ReadableFile::OpenStandardInput() {
+  handle_ = STDIN_FILENO;
+  standard_input_ = true;
+}
+
+// Not const: it moves the file's offset.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+Result<std::size_t> ReadableFile::Read(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t count = read(Descriptor(handle_), buffer, capacity);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return SystemError(errno);
+  }
+}
+
+std::optional<FileIdentity> ReadableFile::Identity() const {
+  struct stat status {};
+  if (handle_ < 0 || fstat(Descriptor(handle_), &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// ---------------------------------------------------------------------------
 // Folders held by descriptor
 
 void Folder::Close() {

@@ -3,6 +3,7 @@
 // runtime descriptors, so none can become a standard stream.
 #if defined(_WIN32)
 
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -49,6 +50,31 @@ void SetErrno() {
       break;
     default:
       errno = EACCES;
+  }
+}
+
+// LastError is the system's last error as the nearest errno value.
+std::error_code LastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return SystemError(EEXIST);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return SystemError(ENOENT);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return SystemError(EMFILE);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return SystemError(ENOMEM);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return SystemError(ENOSPC);
+    default:
+      return SystemError(EACCES);
   }
 }
 
@@ -193,6 +219,59 @@ ReadOutcome ReadRegularFile(const std::string& path, std::size_t max_bytes, std:
   }
   CloseHandle(file);
   return outcome;
+}
+
+// ---------------------------------------------------------------------------
+// Files read to their end. Standard input is read through the C runtime's
+// descriptor 0, in the mode the program gave it.
+
+ReadableFile::~ReadableFile() {
+  if (handle_ != -1 && !standard_input_) CloseHandle(AsHandle(handle_));
+}
+
+std::error_code ReadableFile::Open(const std::string& path) {
+  // Every sharing mode, as for any read here. Without
+  // FILE_FLAG_BACKUP_SEMANTICS a folder is refused (access denied).
+  const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  standard_input_ = false;
+  return {};
+}
+
+void ReadableFile::OpenStandardInput() {
+  handle_ = 0;
+  standard_input_ = true;
+}
+
+Result<std::size_t> ReadableFile::Read(char* buffer, std::size_t capacity) {
+  const DWORD chunk = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  if (standard_input_) {
+    const int count = _read(0, buffer, static_cast<unsigned int>(chunk));
+    if (count < 0) return SystemError(errno);
+    return static_cast<std::size_t>(count);
+  }
+  DWORD count = 0;
+  if (!ReadFile(AsHandle(handle_), buffer, chunk, &count, nullptr)) {
+    // The writer of a pipe has gone: its end.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return LastError();
+  }
+  return static_cast<std::size_t>(count);
+}
+
+std::optional<FileIdentity> ReadableFile::Identity() const {
+  const HANDLE handle =
+      standard_input_ ? reinterpret_cast<HANDLE>(_get_osfhandle(0)) : AsHandle(handle_);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
+    return std::nullopt;
+  }
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
 // ---------------------------------------------------------------------------

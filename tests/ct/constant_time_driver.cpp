@@ -22,8 +22,8 @@
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/hex.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/hex.h"
+#include "engines/sha256/sha256_internal.h"
 #include "support/sha256_forced_path.h"
 
 namespace {

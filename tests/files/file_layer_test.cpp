@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "files/file_step.h"
 #include "files/native_file.h"
 #include "files/replace_rules.h"
+#include "files/secret_read.h"
 #include "support/test_support.h"
 
 namespace brevimo_files {
@@ -809,6 +811,89 @@ TEST_F(SharedFolderTest, AFolderSwappedOnThePathSendsNothingElsewhere) {
     if (!fs::is_directory(fs::symlink_status(In(folder)))) continue;
     for (const std::string& entry : Names(In(folder))) {
       EXPECT_EQ(entry, "app.conf") << "left over in " << folder;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reads for secrets
+// ---------------------------------------------------------------------------
+
+TEST_F(FileLayerTest, ASecretIsReadWholeUpToItsLimitOrRefusedWithItsReason) {
+  constexpr std::size_t kLimit = 16;
+  Write("empty", "");
+  Write("full", std::string(kLimit, 's'));
+  Write("over", std::string(kLimit + 1, 's'));
+  const std::string binary("key\0\r\n", 6);
+  Write("binary", binary);
+  fs::create_directory(Path("folder"));
+  const struct {
+    const char* name;
+    std::string bytes;  // what is read, when the read succeeds
+    std::error_code error;
+  } kCases[] = {
+      {"empty", "", {}},
+      {"full", std::string(kLimit, 's'), {}},
+      {"binary", binary, {}},  // every byte as stored, line ends and NUL included
+      {"over", "", FileError::kTooLarge},
+      {"missing", "", std::make_error_code(std::errc::no_such_file_or_directory)},
+  };
+  for (const auto& c : kCases) {
+    const Result<Secret> read = ReadSecret(Path(c.name), kLimit);
+    if (c.error) {
+      EXPECT_EQ(read.error(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().message();
+    EXPECT_EQ(read->bytes(), c.bytes) << c.name;
+    EXPECT_TRUE(read->identity().has_value()) << c.name;
+  }
+
+  // A folder is refused when it is opened, never read as empty.
+  const Result<Secret> folder = ReadSecret(Path("folder"), kLimit);
+  ASSERT_FALSE(folder.ok());
+#if !defined(_WIN32)
+  EXPECT_EQ(folder.error(), std::make_error_code(std::errc::is_a_directory));
+#endif
+
+  // The identity tells one file from another, and the same file again.
+  const Result<Secret> again = ReadSecret(Path("full"), kLimit);
+  const Result<Secret> other = ReadSecret(Path("empty"), kLimit);
+  ASSERT_TRUE(again.ok() && other.ok());
+  EXPECT_EQ(again->identity(), ReadSecret(Path("full"), kLimit)->identity());
+  EXPECT_FALSE(again->identity() == other->identity());
+}
+
+TEST_F(FileLayerTest, ASecretFromAFifoWaitsForItsWriterAndKeepsItsLimit) {
+  constexpr std::size_t kLimit = 16;
+  const struct {
+    const char* label;
+    std::string written;
+    bool too_large;
+  } kCases[] = {
+      {"within the limit", "secret\n", false},
+      {"at the limit", std::string(kLimit, 'f'), false},
+      {"past the limit", std::string(kLimit + 1, 'f'), true},
+  };
+  for (const auto& c : kCases) {
+    const std::string fifo = Path("fifo");
+    std::error_code ignored;
+    fs::remove(fifo, ignored);
+    if (!brevimo_test::MakeFifo(fifo)) GTEST_SKIP() << "no FIFOs on this platform";
+    // The writer comes later than the reader: the read waits for it, then
+    // reads to its end, as for a regular file.
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::ofstream out(fifo, std::ios::binary);
+      out << c.written;
+    });
+    const Result<Secret> read = ReadSecret(fifo, kLimit);
+    writer.join();
+    if (c.too_large) {
+      EXPECT_EQ(read.error(), make_error_code(FileError::kTooLarge)) << c.label;
+    } else {
+      ASSERT_TRUE(read.ok()) << c.label << ": " << read.error().message();
+      EXPECT_EQ(read->bytes(), c.written) << c.label;
     }
   }
 }

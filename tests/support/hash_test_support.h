@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/hex.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/hex.h"
+#include "engines/sha256/sha256_internal.h"
 #include "support/openssl_reference.h"  // Bytes
 #include "support/sha256_forced_path.h"
 

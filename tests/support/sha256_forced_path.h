@@ -3,7 +3,7 @@
 #ifndef BREVIMO_TESTS_SUPPORT_SHA256_FORCED_PATH_H_
 #define BREVIMO_TESTS_SUPPORT_SHA256_FORCED_PATH_H_
 
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

@@ -3,7 +3,9 @@
 // a program as a child process.
 // Tests include this header instead of any POSIX or Windows header of their
 // own, so that the same test source builds for Linux, macOS and Windows and
-// runs under an emulator (wine, qemu) as well.
+// runs under an emulator (wine, qemu) as well. The code is in
+// test_support.cpp, compiled once into brevimo_test_support, which every
+// test program links.
 #ifndef BREVIMO_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define BREVIMO_TESTS_SUPPORT_TEST_SUPPORT_H_
 
@@ -53,25 +55,11 @@ namespace brevimo_test {
 // ---------------------------------------------------------------------------
 
 // GetEnv returns the variable's value, or nothing when it is unset.
-inline std::optional<std::string> GetEnv(const std::string& name) {
-  const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
+std::optional<std::string> GetEnv(const std::string& name);
 
 // SetEnv sets the variable, or removes it when |value| is nothing. On
 // Windows an empty value also removes it: the C runtime cannot hold one.
-inline void SetEnv(const std::string& name, const std::optional<std::string>& value) {
-#if defined(_WIN32)
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
-#else
-  if (value) {
-    setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name.c_str());
-  }
-#endif
-}
+void SetEnv(const std::string& name, const std::optional<std::string>& value);
 
 // ScopedEnv sets (or with nothing, removes) a variable for its lifetime and
 // puts the earlier value back at the end.
@@ -95,42 +83,17 @@ class ScopedEnv {
 // ---------------------------------------------------------------------------
 
 // ReadFile returns the bytes of |path|, or "" when it cannot be read.
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+std::string ReadFile(const std::filesystem::path& path);
 
 // WriteFile replaces |path| with |contents|; false on failure.
-inline bool WriteFile(const std::filesystem::path& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-  out.close();
-  return !out.fail();
-}
+bool WriteFile(const std::filesystem::path& path, const std::string& contents);
 
 // TempDir is a new empty directory under the system's temporary directory,
 // removed with everything in it when the object ends.
 class TempDir {
  public:
-  explicit TempDir(const std::string& prefix = "brevimo_test_") {
-    std::random_device random;
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::filesystem::path candidate = base / (prefix + std::to_string(random()));
-      std::error_code error;
-      if (std::filesystem::create_directory(candidate, error)) {
-        path_ = candidate;
-        return;
-      }
-    }
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
+  explicit TempDir(const std::string& prefix = "brevimo_test_");
+  ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -146,24 +109,11 @@ class TempDir {
 
 // FullDevicePath names a device on which every write fails for lack of
 // space (Linux's /dev/full), or nothing where there is none.
-inline std::optional<std::string> FullDevicePath() {
-#if defined(__linux__)
-  return std::string("/dev/full");
-#else
-  return std::nullopt;
-#endif
-}
+std::optional<std::string> FullDevicePath();
 
 // MakeFifo makes a named pipe (FIFO) at |path|; false where the platform has
 // none (Windows) or it cannot be made.
-inline bool MakeFifo(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return false;
-#else
-  return mkfifo(path.c_str(), 0600) == 0;
-#endif
-}
+bool MakeFifo(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Owners, permission bits and other accounts
@@ -189,9 +139,7 @@ struct FileOwner {
   bool operator!=(const FileOwner& other) const { return !(*this == other); }
 };
 
-inline std::ostream& operator<<(std::ostream& out, const FileOwner& owner) {
-  return out << owner.uid << ":" << owner.gid;
-}
+std::ostream& operator<<(std::ostream& out, const FileOwner& owner);
 
 // An account other than root that exists everywhere, at least as numbers:
 // Debian's nobody and nogroup.
@@ -199,56 +147,23 @@ inline constexpr FileOwner kNobody{65534, 65534};
 
 // RunningAsRoot tells whether the tests have root's rights (POSIX, effective
 // user 0); false on Windows.
-inline bool RunningAsRoot() {
-#if defined(_WIN32)
-  return false;
-#else
-  return geteuid() == 0;
-#endif
-}
+bool RunningAsRoot();
 
 // OwnerOf returns the owner and group of |path| (of the file a symbolic
 // link names); nothing on Windows or when |path| cannot be examined.
-inline std::optional<FileOwner> OwnerOf(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return std::nullopt;
-#else
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return FileOwner{static_cast<long>(status.st_uid), static_cast<long>(status.st_gid)};
-#endif
-}
+std::optional<FileOwner> OwnerOf(const std::string& path);
 
 // SetOwner gives |path| to |owner|; false on Windows or when it cannot (only
 // root may give a file away).
-inline bool SetOwner(const std::string& path, const FileOwner& owner) {
-#if defined(_WIN32)
-  (void)path;
-  (void)owner;
-  return false;
-#else
-  return chown(path.c_str(), static_cast<uid_t>(owner.uid), static_cast<gid_t>(owner.gid)) == 0;
-#endif
-}
+bool SetOwner(const std::string& path, const FileOwner& owner);
 
 // ScopedUmask sets the process's file-creation mask for its lifetime and
 // puts the earlier one back at the end. ok() is false where there is no such
 // mask (Windows).
 class ScopedUmask {
  public:
-  explicit ScopedUmask(unsigned int mask) {
-#if defined(_WIN32)
-    (void)mask;
-#else
-    saved_ = static_cast<unsigned int>(umask(static_cast<mode_t>(mask)));
-#endif
-  }
-  ~ScopedUmask() {
-#if !defined(_WIN32)
-    umask(static_cast<mode_t>(saved_));
-#endif
-  }
+  explicit ScopedUmask(unsigned int mask);
+  ~ScopedUmask();
   ScopedUmask(const ScopedUmask&) = delete;
   ScopedUmask& operator=(const ScopedUmask&) = delete;
 
@@ -264,26 +179,13 @@ class ScopedUmask {
 class FileHold {
  public:
   FileHold() = default;
-  ~FileHold() {
-#if defined(_WIN32)
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-#endif
-  }
+  ~FileHold();
   FileHold(const FileHold&) = delete;
   FileHold& operator=(const FileHold&) = delete;
 
   // Hold opens |path|; false where it cannot, or where holding a file
   // stops nobody (POSIX). REQUIRES: nothing held yet.
-  bool Hold(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    handle_ = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle_ != INVALID_HANDLE_VALUE;
-#else
-    (void)path;
-    return false;
-#endif
-  }
+  bool Hold(const std::filesystem::path& path);
 
  private:
 #if defined(_WIN32)
@@ -323,119 +225,27 @@ namespace internal {
 
 #if defined(_WIN32)
 
-inline std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
+std::wstring Widen(const std::string& text);
 
 // QuoteArgument quotes one argument the way the Microsoft C runtime splits a
 // command line: backslashes are literal unless they precede a quote.
-inline std::wstring QuoteArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  quoted += L'"';
-  return quoted;
-}
+std::wstring QuoteArgument(const std::wstring& argument);
 
-inline HANDLE OpenInheritable(const std::filesystem::path& path, bool for_writing) {
-  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileW(path.wstring().c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes,
-                     for_writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+HANDLE OpenInheritable(const std::filesystem::path& path, bool for_writing);
 
-inline int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
-                 const std::optional<FileOwner>& run_as, const std::filesystem::path& in,
-                 const std::filesystem::path& out, const std::filesystem::path& err) {
-  if (run_as) return -1;  // no such thing here
-  std::wstring command_line;
-  for (const std::string& argument : argv) {
-    if (!command_line.empty()) command_line += L' ';
-    command_line += QuoteArgument(Widen(argument));
-  }
-  HANDLE handles[3] = {OpenInheritable(in, false), OpenInheritable(out, true),
-                       OpenInheritable(err, true)};
-  int status = -1;
-  if (handles[0] != INVALID_HANDLE_VALUE && handles[1] != INVALID_HANDLE_VALUE &&
-      handles[2] != INVALID_HANDLE_VALUE) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = handles[0];
-    startup.hStdOutput = handles[1];
-    startup.hStdError = handles[2];
-    PROCESS_INFORMATION process{};
-    const std::wstring directory = Widen(working_directory);
-    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
-      WaitForSingleObject(process.hProcess, INFINITE);
-      DWORD code = 0;
-      if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-    }
-  }
-  for (HANDLE handle : handles) {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-  return status;
-}
+int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
+          const std::optional<FileOwner>& run_as, const std::filesystem::path& in,
+          const std::filesystem::path& out, const std::filesystem::path& err);
 
 #else  // POSIX
 
 // BecomeAccount makes the calling process run as |account| with no
 // supplementary groups; false when it cannot (not root).
-inline bool BecomeAccount(const FileOwner& account) {
-  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(account.gid)) == 0 &&
-         setuid(static_cast<uid_t>(account.uid)) == 0;
-}
+bool BecomeAccount(const FileOwner& account);
 
-inline int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
-                 const std::optional<FileOwner>& run_as, const std::filesystem::path& in,
-                 const std::filesystem::path& out, const std::filesystem::path& err) {
-  std::vector<char*> args;
-  std::vector<std::string> copies(argv);
-  for (std::string& argument : copies) args.push_back(argument.data());
-  args.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const int in_fd = open(in.c_str(), O_RDONLY);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-        dup2(err_fd, 2) < 0) {
-      _exit(127);
-    }
-    if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(127);
-    if (run_as && !BecomeAccount(*run_as)) _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Spawn(const std::vector<std::string>& argv, const std::string& working_directory,
+          const std::optional<FileOwner>& run_as, const std::filesystem::path& in,
+          const std::filesystem::path& out, const std::filesystem::path& err);
 
 #endif
 
@@ -444,29 +254,7 @@ inline int Spawn(const std::vector<std::string>& argv, const std::string& workin
 // RunProcess runs |argv| (the program first; looked up in PATH when it has no
 // directory) to its end and returns its exit status and what it wrote. The
 // streams go through files, so a child that writes a lot never blocks.
-inline ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                const ProcessOptions& options = {}) {
-  ProcessResult result;
-  TempDir streams("brevimo_streams_");
-  if (!streams.ok() || argv.empty()) return result;
-  const std::filesystem::path in = streams.path() / "in";
-  const std::filesystem::path out = options.stdout_path.empty()
-                                        ? streams.path() / "out"
-                                        : std::filesystem::path(options.stdout_path);
-  const std::filesystem::path err = streams.path() / "err";
-  if (!WriteFile(in, options.stdin_text)) return result;
-
-  std::vector<std::unique_ptr<ScopedEnv>> env;
-  for (const auto& [name, value] : options.env) {
-    env.push_back(std::make_unique<ScopedEnv>(name, value));
-  }
-  std::fflush(nullptr);  // nothing buffered here is written twice by a fork
-  result.exit_status =
-      internal::Spawn(argv, options.working_directory, options.run_as, in, out, err);
-  if (options.stdout_path.empty()) result.out = ReadFile(out);
-  result.err = ReadFile(err);
-  return result;
-}
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 namespace internal {
 
@@ -474,27 +262,8 @@ namespace internal {
 // false when it cannot do its part: the child then ends with status 125).
 // Returns what |body| returned (0 to 255), -1 when the child did not exit
 // normally, or nothing where the platform cannot fork (Windows).
-inline std::optional<int> RunInChild(const std::function<bool()>& prepare,
-                                     const std::function<int()>& body) {
-#if defined(_WIN32)
-  (void)prepare;
-  (void)body;
-  return std::nullopt;
-#else
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (!prepare()) _exit(125);
-    _exit(body());
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
+std::optional<int> RunInChild(const std::function<bool()>& prepare,
+                              const std::function<int()>& body);
 
 }  // namespace internal
 
@@ -502,179 +271,63 @@ inline std::optional<int> RunInChild(const std::function<bool()>& prepare,
 // than |limit_bytes| to any file: a write past that fails (EFBIG), as on a
 // full disk. Returns what |body| returned (0 to 255), -1 when the child did
 // not exit normally, or nothing where the platform cannot do this (Windows).
-inline std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes,
-                                               const std::function<int()>& body) {
-  return internal::RunInChild(
-      [limit_bytes] {
-#if defined(_WIN32)
-        (void)limit_bytes;
-        return false;
-#else
-        signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
-        rlimit limit{};
-        limit.rlim_cur = limit_bytes;
-        limit.rlim_max = limit_bytes;
-        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-#endif
-      },
-      body);
-}
+std::optional<int> RunWithFileSizeLimit(std::size_t limit_bytes, const std::function<int()>& body);
 
 // RunAsAccount runs |body| in a forked child that runs as |account|, with no
 // supplementary groups (tests running as root). Returns what |body|
 // returned (0 to 255), 125 when the child could not become |account|, -1
 // when it did not exit normally, or nothing on Windows.
-inline std::optional<int> RunAsAccount(const FileOwner& account, const std::function<int()>& body) {
-  return internal::RunInChild(
-      [&account] {
-#if defined(_WIN32)
-        (void)account;
-        return false;
-#else
-        return internal::BecomeAccount(account);
-#endif
-      },
-      body);
-}
+std::optional<int> RunAsAccount(const FileOwner& account, const std::function<int()>& body);
 
 // RunInChildProcess runs |body| in a forked child. Returns what |body|
 // returned (0 to 255), -1 when the child did not exit normally (a signal
 // ended it), or nothing on Windows.
-inline std::optional<int> RunInChildProcess(const std::function<int()>& body) {
-  return internal::RunInChild([] { return true; }, body);
-}
+std::optional<int> RunInChildProcess(const std::function<int()>& body);
 
 // ChildSignal runs |body| in a forked child and returns the signal that
 // ended it, 0 when it exited, or nothing on Windows.
-inline std::optional<int> ChildSignal(const std::function<int()>& body) {
-#if defined(_WIN32)
-  (void)body;
-  return std::nullopt;
-#else
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) _exit(body());
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-#endif
-}
+std::optional<int> ChildSignal(const std::function<int()>& body);
 
 // KillThisProcess ends the calling process at once, as SIGKILL or a power
 // cut would: no handler runs and nothing is cleaned up.
-[[noreturn]] inline void KillThisProcess() {
-#if defined(_WIN32)
-  TerminateProcess(GetCurrentProcess(), 137);
-#else
-  kill(getpid(), SIGKILL);
-#endif
-  std::abort();  // not reached
-}
+[[noreturn]] void KillThisProcess();
 
 // The signals that end a program from outside (POSIX numbers; Windows has
 // none of them but SIGINT and SIGTERM, and sends neither with kill).
-inline std::vector<int> EndingSignals() {
-#if defined(_WIN32)
-  return {};
-#else
-  return {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-#endif
-}
+std::vector<int> EndingSignals();
 
 // SendSignalToSelf raises |signal_number| in the calling process.
-inline void SendSignalToSelf(int signal_number) { std::raise(signal_number); }
+void SendSignalToSelf(int signal_number);
 
 // CloseStandardOutput closes descriptor 1 of the calling process (a child,
 // as a program started with standard output closed); false on Windows.
-inline bool CloseStandardOutput() {
-#if defined(_WIN32)
-  return false;
-#else
-  return close(1) == 0;
-#endif
-}
+bool CloseStandardOutput();
 
 // DescriptorIsOpen tells whether descriptor |fd| is open (POSIX).
-inline bool DescriptorIsOpen(int fd) {
-#if defined(_WIN32)
-  (void)fd;
-  return false;
-#else
-  return fcntl(fd, F_GETFD) != -1;
-#endif
-}
+bool DescriptorIsOpen(int fd);
 
 // SetMode sets the permission bits of |path| (its sticky bit too: 01777 is
 // a folder like /tmp); false on Windows.
-inline bool SetMode(const std::string& path, unsigned int mode) {
-#if defined(_WIN32)
-  (void)path;
-  (void)mode;
-  return false;
-#else
-  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
-#endif
-}
+bool SetMode(const std::string& path, unsigned int mode);
 
 // ModeOf returns the permission bits of the entry |path| (a link itself);
 // nothing on Windows or when it is missing.
-inline std::optional<unsigned int> ModeOf(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return std::nullopt;
-#else
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
-  return static_cast<unsigned int>(status.st_mode & 07777);
-#endif
-}
+std::optional<unsigned int> ModeOf(const std::string& path);
 
 // EntryOwnerOf returns the owner of the entry |path| (a link itself, not
 // what it names); nothing on Windows or when it is missing.
-inline std::optional<FileOwner> EntryOwnerOf(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return std::nullopt;
-#else
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
-  return FileOwner{static_cast<long>(status.st_uid), static_cast<long>(status.st_gid)};
-#endif
-}
+std::optional<FileOwner> EntryOwnerOf(const std::string& path);
 
 // MakeCharacterDevice makes a character device at |path| with the numbers
 // of /dev/null (root only); false where it cannot.
-inline bool MakeCharacterDevice(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return false;
-#else
-  struct stat null_device {};
-  return stat("/dev/null", &null_device) == 0 &&
-         mknod(path.c_str(), S_IFCHR | 0666, null_device.st_rdev) == 0;
-#endif
-}
+bool MakeCharacterDevice(const std::string& path);
 
 // TargetCommand returns the command line that runs a program built for the
 // target: the program itself, preceded by the emulator when the tests run
 // under one that cannot start a target program by itself (qemu user mode).
 // Under wine a Windows test starts Windows programs directly.
-inline std::vector<std::string> TargetCommand(const std::string& program,
-                                              const std::vector<std::string>& args = {}) {
-  std::vector<std::string> argv;
-#if defined(BREVIMO_TEST_EMULATOR)
-  std::istringstream emulator(BREVIMO_TEST_EMULATOR);  // words joined by '|'
-  for (std::string word; std::getline(emulator, word, '|');) {
-    if (!word.empty()) argv.push_back(word);
-  }
-#endif
-  argv.push_back(program);
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
-}
+std::vector<std::string> TargetCommand(const std::string& program,
+                                       const std::vector<std::string>& args = {});
 
 // TerminalRun is what RunAtTerminalPrompt saw.
 struct TerminalRun {
@@ -693,118 +346,13 @@ struct TerminalRun {
 // |signal_number|: SIGINT as the Ctrl-C a user types at the terminal, any
 // other with kill(). Returns how the program ended and whether the echo is
 // on again.
-inline TerminalRun RunAtTerminalPrompt(const std::vector<std::string>& argv,
-                                       const std::string& prompt, int signal_number,
-                                       int timeout_seconds = 60) {
-  TerminalRun run;
-#if defined(_WIN32)
-  (void)argv;
-  (void)prompt;
-  (void)signal_number;
-  (void)timeout_seconds;
-#else
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
-    if (master >= 0) close(master);
-    return run;
-  }
-  const std::string slave_path = ptsname(master);
-  std::vector<std::string> copies(argv);
-  std::vector<char*> args;
-  for (std::string& argument : copies) args.push_back(argument.data());
-  args.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    close(master);
-    return run;
-  }
-  if (child == 0) {
-    // A new session whose controlling terminal is the pseudo-terminal.
-    setsid();
-    const int slave = open(slave_path.c_str(), O_RDWR);
-#if defined(TIOCSCTTY)
-    ioctl(slave, TIOCSCTTY, 0);
-#endif
-    if (slave < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
-    close(master);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  run.supported = true;
-  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);  // to read its mode
-  const auto echo_is_on = [slave] {
-    termios mode{};
-    return slave >= 0 && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
-  };
-  const auto read_some = [&run, master](int wait_ms) {
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, wait_ms) <= 0) return false;
-    char buffer[256];
-    const ssize_t count = read(master, buffer, sizeof(buffer));
-    if (count <= 0) return false;  // EIO once the terminal has no process left
-    run.output.append(buffer, static_cast<std::size_t>(count));
-    return true;
-  };
-  int status = 0;
-  bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    read_some(50);
-    if (run.output.find(prompt) != std::string::npos && !echo_is_on()) {
-      run.prompted = true;
-      break;
-    }
-    if (waitpid(child, &status, WNOHANG) == child) {  // ended early: nothing to interrupt
-      ended = true;
-      break;
-    }
-  }
-  if (ended) {
-    // Nothing to send.
-  } else if (run.prompted && signal_number == SIGINT) {
-    termios mode{};
-    const char interrupt =
-        slave >= 0 && tcgetattr(slave, &mode) == 0 ? static_cast<char>(mode.c_cc[VINTR]) : '\x03';
-    if (write(master, &interrupt, 1) != 1) kill(child, SIGINT);
-  } else if (run.prompted) {
-    kill(child, signal_number);
-  } else {
-    kill(child, SIGKILL);
-  }
-  while (!ended) {
-    const pid_t waited = waitpid(child, &status, WNOHANG);
-    if (waited == child) break;
-    if (waited < 0 && errno != EINTR) {
-      status = -1;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
-    read_some(20);
-  }
-  while (read_some(0)) {
-  }
-  if (status != -1) {
-    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  }
-  run.echo_on = echo_is_on();
-  if (slave >= 0) close(slave);
-  close(master);
-#endif
-  return run;
-}
+TerminalRun RunAtTerminalPrompt(const std::vector<std::string>& argv, const std::string& prompt,
+                                int signal_number, int timeout_seconds = 60);
 
 // CatchableEndingSignals are signals, beyond Ctrl-C and kill's SIGTERM,
 // whose default action ends a program and that it can catch (POSIX); none
 // on Windows.
-inline std::vector<int> CatchableEndingSignals() {
-#if defined(_WIN32)
-  return {};
-#else
-  return {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
-#endif
-}
+std::vector<int> CatchableEndingSignals();
 
 // StoppedRun is what RunStoppedAtTerminalPrompt saw.
 struct StoppedRun {
@@ -822,138 +370,13 @@ struct StoppedRun {
 // the echo off, types Ctrl-Z, looks at the echo while the job is stopped,
 // continues it in the foreground (as fg does) and looks again, then types
 // Ctrl-C. Every step waits at most |timeout_seconds|.
-inline StoppedRun RunStoppedAtTerminalPrompt(const std::vector<std::string>& argv,
-                                             const std::string& prompt, int timeout_seconds = 30) {
-  StoppedRun run;
-#if defined(_WIN32)
-  (void)argv;
-  (void)prompt;
-  (void)timeout_seconds;
-#else
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
-    if (master >= 0) close(master);
-    return run;
-  }
-  const std::string slave_path = ptsname(master);
-  std::vector<std::string> copies(argv);
-  std::vector<char*> args;
-  for (std::string& argument : copies) args.push_back(argument.data());
-  args.push_back(nullptr);
-  // The shell reports what it saw in the bits of its exit status.
-  enum : int {
-    kPrompted = 1,
-    kStopped = 2,
-    kEchoOnStopped = 4,
-    kEchoOffAgain = 8,
-    kInterrupted = 16,
-    kEchoOnAtEnd = 32
-  };
-  std::fflush(nullptr);
-  const pid_t shell = fork();
-  if (shell < 0) {
-    close(master);
-    return run;
-  }
-  if (shell == 0) {
-    setsid();
-    const int slave = open(slave_path.c_str(), O_RDWR);
-    if (slave < 0) _exit(126);
-#if defined(TIOCSCTTY)
-    ioctl(slave, TIOCSCTTY, 0);
-#endif
-    signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal to and fro
-    const pid_t job = fork();
-    if (job < 0) _exit(126);
-    if (job == 0) {
-      setpgid(0, 0);
-      tcsetpgrp(slave, getpgrp());
-      signal(SIGTTOU, SIG_DFL);
-      if (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
-      close(master);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    setpgid(job, job);
-    const auto echo_on = [slave] {
-      termios mode{};
-      return tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
-    };
-    const auto control_char = [slave](int index, char fallback) {
-      termios mode{};
-      return tcgetattr(slave, &mode) == 0 ? static_cast<char>(mode.c_cc[index]) : fallback;
-    };
-    std::string output;
-    const auto wait_for = [&](const std::function<bool()>& done) {
-      const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 20) > 0) {
-          char buffer[256];
-          const ssize_t count = read(master, buffer, sizeof(buffer));
-          if (count > 0) output.append(buffer, static_cast<std::size_t>(count));
-        }
-      }
-      return done();
-    };
-    int seen = 0;
-    int status = 0;
-    if (wait_for([&] { return output.find(prompt) != std::string::npos && !echo_on(); })) {
-      seen |= kPrompted;
-      const char suspend = control_char(VSUSP, '\x1a');
-      if (write(master, &suspend, 1) == 1 && waitpid(job, &status, WUNTRACED) == job &&
-          WIFSTOPPED(status)) {
-        seen |= kStopped;
-        if (echo_on()) seen |= kEchoOnStopped;
-        tcsetpgrp(slave, job);  // fg
-        kill(-job, SIGCONT);
-        if (wait_for([&] { return !echo_on(); })) seen |= kEchoOffAgain;
-      }
-    }
-    const char interrupt = control_char(VINTR, '\x03');
-    if (write(master, &interrupt, 1) != 1) kill(-job, SIGINT);
-    bool ended = false;
-    wait_for([&] { return ended = waitpid(job, &status, WNOHANG) == job; });
-    if (!ended) {
-      kill(-job, SIGKILL);
-      waitpid(job, &status, 0);
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
-      seen |= kInterrupted;
-    }
-    if (echo_on()) seen |= kEchoOnAtEnd;
-    _exit(seen);
-  }
-  int status = 0;
-  while (waitpid(shell, &status, 0) < 0) {
-    if (errno != EINTR) break;
-  }
-  close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) >= 64) return run;
-  const int seen = WEXITSTATUS(status);
-  run.supported = true;
-  run.prompted = (seen & kPrompted) != 0;
-  run.stopped = (seen & kStopped) != 0;
-  run.echo_on_while_stopped = (seen & kEchoOnStopped) != 0;
-  run.echo_off_after_continue = (seen & kEchoOffAgain) != 0;
-  run.ended_by_interrupt = (seen & kInterrupted) != 0;
-  run.echo_on_at_end = (seen & kEchoOnAtEnd) != 0;
-#endif
-  return run;
-}
+StoppedRun RunStoppedAtTerminalPrompt(const std::vector<std::string>& argv,
+                                      const std::string& prompt, int timeout_seconds = 30);
 
 // EveryCatchableEndingSignal lists every signal whose default action ends
 // a program and that a handler can catch: the user's, the timers and user
 // signals, a broken pipe, the resource limits (POSIX); none on Windows.
-inline std::vector<int> EveryCatchableEndingSignal() {
-#if defined(_WIN32)
-  return {};
-#else
-  return {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-          SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGXFSZ, SIGABRT};
-#endif
-}
+std::vector<int> EveryCatchableEndingSignal();
 
 // SignalTerminate is SIGTERM where there is one to send (POSIX), else 0.
 #if defined(_WIN32)
@@ -967,34 +390,12 @@ inline constexpr int kSignalTerminate = SIGTERM;
 // (a write past the limit ends the program, unless a handler catches it),
 // and returns the signal that ended it, 0 when it exited, or nothing where
 // the platform cannot do this (Windows).
-inline std::optional<int> ChildSignalWithFileSizeLimit(std::size_t limit_bytes,
-                                                       const std::function<int()>& body) {
-#if defined(_WIN32)
-  (void)limit_bytes;
-  (void)body;
-  return std::nullopt;
-#else
-  return ChildSignal([&] {
-    rlimit limit{};
-    limit.rlim_cur = limit_bytes;
-    limit.rlim_max = limit_bytes;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
-    return body();
-  });
-#endif
-}
+std::optional<int> ChildSignalWithFileSizeLimit(std::size_t limit_bytes,
+                                                const std::function<int()>& body);
 
 // ExchangeNames swaps the entries |a| and |b| in one step (Linux's
 // renameat2 with RENAME_EXCHANGE); false where the system cannot.
-inline bool ExchangeNames(const std::string& a, const std::string& b) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE)
-  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-#else
-  (void)a;
-  (void)b;
-  return false;
-#endif
-}
+bool ExchangeNames(const std::string& a, const std::string& b);
 
 // ForkedChild is a child process, as |run_as| when set, running |body|
 // beside the test until it returns (Wait) or is stopped (Stop, SIGKILL);
@@ -1002,19 +403,7 @@ inline bool ExchangeNames(const std::string& a, const std::string& b) {
 class ForkedChild {
  public:
   explicit ForkedChild(const std::function<int()>& body,
-                       const std::optional<FileOwner>& run_as = std::nullopt) {
-#if !defined(_WIN32)
-    std::fflush(nullptr);
-    pid_ = static_cast<long>(fork());
-    if (pid_ == 0) {
-      if (run_as && !internal::BecomeAccount(*run_as)) _exit(125);
-      _exit(body());
-    }
-#else
-    (void)body;
-    (void)run_as;
-#endif
-  }
+                       const std::optional<FileOwner>& run_as = std::nullopt);
   ~ForkedChild() { Stop(); }
   ForkedChild(const ForkedChild&) = delete;
   ForkedChild& operator=(const ForkedChild&) = delete;
@@ -1022,31 +411,10 @@ class ForkedChild {
   bool ok() const { return pid_ > 0; }
 
   // Wait waits for the child to end: what |body| returned, or -1.
-  int Wait() {
-    int result = -1;
-#if !defined(_WIN32)
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0) {
-      if (errno != EINTR) break;
-    }
-    if (WIFEXITED(status)) result = WEXITSTATUS(status);
-    pid_ = -1;
-#endif
-    return result;
-  }
+  int Wait();
 
   // Stop ends the child, if still running, and waits for it.
-  void Stop() {
-#if !defined(_WIN32)
-    if (pid_ <= 0) return;
-    kill(static_cast<pid_t>(pid_), SIGKILL);
-    int status = 0;
-    while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-#endif
-  }
+  void Stop();
 
  private:
   long pid_ = -1;
@@ -1054,22 +422,11 @@ class ForkedChild {
 
 // StressRounds returns |rounds|, or the number in BREVIMO_STRESS_ROUNDS
 // when it is set: race tests run briefly in CI and as long as asked by hand.
-inline int StressRounds(int rounds) {
-  const std::optional<std::string> value = GetEnv("BREVIMO_STRESS_ROUNDS");
-  if (!value || value->empty()) return rounds;
-  const int asked = std::atoi(value->c_str());
-  return asked > 0 ? asked : rounds;
-}
+int StressRounds(int rounds);
 
 // HostToolsAvailable tells whether the test can start the host's own
 // programs (reference peers such as sha256sum): not from inside wine.
-inline bool HostToolsAvailable() {
-#if defined(_WIN32)
-  return false;
-#else
-  return true;
-#endif
-}
+bool HostToolsAvailable();
 
 }  // namespace brevimo_test
 

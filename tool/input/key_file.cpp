@@ -1,6 +1,6 @@
 // Reading a --key-file.
-#include "input/key_file.h"
-#include "input/whole_file.h"
+#include "tool/input/key_file.h"
+#include "tool/input/whole_file.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // The key of every --key-file (hmac-sha256, token new and verify): one rule,
 // so that one file is one key to every command that takes it.
-#ifndef BREVIMO_TOOL_KEY_FILE_H_
-#define BREVIMO_TOOL_KEY_FILE_H_
+#ifndef BREVIMO_TOOL_INPUT_KEY_FILE_H_
+#define BREVIMO_TOOL_INPUT_KEY_FILE_H_
 
 #include <optional>
 #include <string>
@@ -21,4 +21,4 @@ bool EndsWithLineEnd(const std::string& key);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_KEY_FILE_H_
+#endif  // BREVIMO_TOOL_INPUT_KEY_FILE_H_

@@ -1,66 +1,31 @@
-// Reading keys and secrets whole.
-#include "input/whole_file.h"
+// Reading keys and secrets whole, through the file layer's reads for
+// secrets.
+#include "tool/input/whole_file.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
 
-#include "brevimo/crypto.h"
-#include "common/error_text.h"
-#include "input/input_stream.h"
-#include "input/wipe.h"
-#include "system/file_identity.h"
+#include "files/file_error.h"
+#include "files/secret_read.h"
 
 namespace brevimo_tool {
-namespace {
-
-// Open opens |name| for reading, or names the reason in |error|.
-InputStream Open(const std::string& name, std::string& error) {
-  int error_number = 0;
-  InputStream stream = OpenInputStream(name, error_number);
-  if (!stream) error = name + ": " + ErrorText(error_number);
-  return stream;
-}
-
-// ReadError names the failed read of |name| (for example a directory).
-std::string ReadError(const std::string& name) {
-  return name + ": " + ErrorText(errno != 0 ? errno : EIO);
-}
-
-}  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& name, std::size_t limit,
                                          std::string& error,
                                          std::optional<FileIdentity>* identity) {
-  InputStream stream = Open(name, error);
-  if (!stream) return std::nullopt;
-  if (identity != nullptr) *identity = IdentityOfStream(stream.get());
-  std::string contents;
-  // Small files are keys and secrets: room for all of it at once, so that
-  // no copy is left behind in memory freed by a reallocation.
-  if (limit <= kSecretFileLimit) contents.reserve(limit);
-  char chunk[4096];
-  errno = 0;
-  bool too_large = false;
-  for (;;) {
-    const std::size_t count = std::fread(chunk, 1, sizeof(chunk), stream.get());
-    if (count > limit - contents.size()) {
-      too_large = true;
-      break;
-    }
-    contents.append(chunk, count);
-    if (count < sizeof(chunk)) break;
-  }
-  brevimo::crypto::secure_wipe(chunk, sizeof(chunk));
-  if (too_large || std::ferror(stream.get()) != 0) {
-    error =
-        too_large ? name + ": larger than " + std::to_string(limit) + " bytes" : ReadError(name);
-    Wipe(contents);
+  brevimo_files::Result<brevimo_files::Secret> read =
+      name == "-" ? brevimo_files::ReadSecretFromStandardInput(limit)
+                  : brevimo_files::ReadSecret(name, limit);
+  if (!read) {
+    error = read.error() == brevimo_files::FileError::kTooLarge
+                ? name + ": larger than " + std::to_string(limit) + " bytes"
+                : name + ": " + read.error().message();
     return std::nullopt;
   }
-  return contents;
+  if (identity != nullptr) *identity = read->identity();
+  return read->TakeBytes();
 }
 
 std::optional<std::string> ReadSecretFile(const std::string& name, std::string& error,

@@ -1,10 +1,9 @@
 // Descriptors for reading, per platform; the fallbacks are plain C++.
-#include "system/descriptors.h"
+#include "tool/system/descriptors.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -49,13 +48,6 @@ using brevimo_files::WidenUtf8;
 
 // The C runtime gives every program its three standard descriptors.
 void ReserveStandardDescriptors() {}
-
-std::FILE* OpenForReading(const std::string& utf8_name, int& error_number) {
-  errno = 0;
-  std::FILE* file = _wfopen(WidenUtf8(utf8_name).c_str(), L"rbN");  // N: not inherited
-  if (file == nullptr) error_number = errno != 0 ? errno : ENOENT;
-  return file;
-}
 
 bool OpenInput(const std::string& utf8_name, OpenedInput& input, int& error_number) {
   errno = 0;
@@ -131,40 +123,6 @@ void ReserveStandardDescriptors() {
     const int placeholder = open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
     if (placeholder >= 0 && placeholder != descriptor) close(placeholder);
   }
-}
-
-std::FILE* OpenForReading(const std::string& utf8_name, int& error_number) {
-#if defined(__GLIBC__)
-  // glibc's "e" opens with O_CLOEXEC, and fopen spares the fcntl with which
-  // fdopen checks the descriptor's mode: one system call fewer a file, which
-  // shows over many small files.
-  std::FILE* opened = std::fopen(utf8_name.c_str(), "rbe");
-  if (opened == nullptr) {
-    error_number = errno;
-    return nullptr;
-  }
-  if (fileno(opened) > 2) return opened;
-  std::fclose(opened);  // no placeholders (no /dev/null): the path below
-#endif
-  int descriptor = open(utf8_name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    error_number = errno;
-    return nullptr;
-  }
-  if (descriptor <= 2) {
-    // Only where the placeholders could not be opened (no /dev/null).
-    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-    error_number = errno;
-    close(descriptor);
-    if (moved < 0) return nullptr;
-    descriptor = moved;
-  }
-  std::FILE* file = fdopen(descriptor, "rb");
-  if (file == nullptr) {
-    error_number = errno;
-    close(descriptor);
-  }
-  return file;
 }
 
 bool OpenInput(const std::string& utf8_name, OpenedInput& input, int& error_number) {

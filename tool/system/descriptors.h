@@ -1,13 +1,12 @@
-// The descriptors the tool reads through, where platforms differ: files
-// opened for reading off the standard streams' descriptors, standard
+// The descriptors the tool reads through, where platforms differ: standard
 // streams found closed at start, inputs opened and examined with one path
-// lookup, and the reads of pipes and FIFOs.
-#ifndef BREVIMO_TOOL_DESCRIPTORS_H_
-#define BREVIMO_TOOL_DESCRIPTORS_H_
+// lookup, and the reads of pipes and FIFOs. Keys and secrets are read
+// through the file layer instead (files/secret_read.h).
+#ifndef BREVIMO_TOOL_SYSTEM_DESCRIPTORS_H_
+#define BREVIMO_TOOL_SYSTEM_DESCRIPTORS_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace brevimo_tool {
@@ -24,11 +23,6 @@ void ReserveStandardDescriptors();
 // ReserveStandardDescriptors).
 bool StandardInputClosed();
 bool StandardOutputClosed();
-
-// OpenForReading opens the file named |utf8_name| for reading in binary
-// mode, on a descriptor above the standard streams' and not inherited by
-// child processes. Null on failure, with |error_number| set.
-std::FILE* OpenForReading(const std::string& utf8_name, int& error_number);
 
 // InputKind is what an opened input is, as far as reading it goes.
 enum class InputKind {
@@ -86,4 +80,4 @@ std::size_t DescriptorsFree();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_DESCRIPTORS_H_
+#endif  // BREVIMO_TOOL_SYSTEM_DESCRIPTORS_H_

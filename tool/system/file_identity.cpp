@@ -2,12 +2,10 @@
 #include "tool/system/file_identity.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 
 #include "files/windows_text.h"
@@ -34,10 +32,6 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOfStream(std::FILE* stream) {
-  return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
-}
-
 std::optional<FileIdentity> IdentityOfName(const std::string& utf8_name) {
   // No access asked: only the file's information, whoever holds it open.
   const HANDLE handle = CreateFileW(brevimo_files::WidenUtf8(utf8_name).c_str(), 0,
@@ -50,13 +44,6 @@ std::optional<FileIdentity> IdentityOfName(const std::string& utf8_name) {
 }
 
 #else  // POSIX
-
-std::optional<FileIdentity> IdentityOfStream(std::FILE* stream) {
-  struct stat status {};
-  if (fstat(fileno(stream), &status) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
-}
 
 std::optional<FileIdentity> IdentityOfName(const std::string& utf8_name) {
   struct stat status {};

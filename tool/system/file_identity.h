@@ -5,24 +5,15 @@
 #ifndef BREVIMO_TOOL_SYSTEM_FILE_IDENTITY_H_
 #define BREVIMO_TOOL_SYSTEM_FILE_IDENTITY_H_
 
-#include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "files/native_file.h"
+
 namespace brevimo_tool {
 
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;
-  bool operator==(const FileIdentity& other) const {
-    return device == other.device && file == other.file;
-  }
-};
-
-// IdentityOfStream returns the identity of the file open in |stream|, or
-// nothing where it cannot be told.
-std::optional<FileIdentity> IdentityOfStream(std::FILE* stream);
+// The file layer's, which the reads of secrets return.
+using brevimo_files::FileIdentity;
 
 // IdentityOfName returns the identity of the file |utf8_name| names,
 // following symbolic links, or nothing when it names none (or it cannot be

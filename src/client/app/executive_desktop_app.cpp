@@ -8,16 +8,16 @@
 #include <string_view>
 #include <utility>
 
-#include "backup/backup_document.h"
-#include "backup/backup_store.h"
 #include "brevimo/secure_auth_engine.h"
-#include "console/dashboards.h"
-#include "console/number_format.h"
-#include "finance/finance_book.h"
-#include "insights/ai_insights.h"
-#include "session/roles.h"
-#include "session/session_keeper.h"
-#include "workflows/workflows.h"
+#include "client/backup/backup_document.h"
+#include "client/backup/backup_store.h"
+#include "client/console/dashboards.h"
+#include "client/console/number_format.h"
+#include "client/finance/finance_book.h"
+#include "client/insights/ai_insights.h"
+#include "client/session/roles.h"
+#include "client/session/session_keeper.h"
+#include "client/workflows/workflows.h"
 
 namespace Veltaro {
 

@@ -1,6 +1,6 @@
 // The backup file's JSON document: written from the session and the list
 // sizes, read back into a dump.
-#include "backup/backup_document.h"
+#include "client/backup/backup_document.h"
 
 #include <cstdint>
 #include <set>
@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backup/backup_keys.h"
-#include "common/clock.h"
+#include "client/backup/backup_keys.h"
+#include "client/common/clock.h"
 
 namespace Veltaro {
 namespace {

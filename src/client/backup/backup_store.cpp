@@ -1,6 +1,6 @@
 // Writing a backup file through the file layer and reading it back, and the
 // backup file's name.
-#include "backup/backup_store.h"
+#include "client/backup/backup_store.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "backup/backup_document.h"
-#include "common/clock.h"
+#include "client/backup/backup_document.h"
+#include "client/common/clock.h"
 #include "files/file_group.h"
 #include "files/native_file.h"
 

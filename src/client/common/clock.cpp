@@ -1,5 +1,5 @@
 // The client's one reading of the system clock, and the forms it is shown in.
-#include "common/clock.h"
+#include "client/common/clock.h"
 
 #include <chrono>
 #include <ctime>

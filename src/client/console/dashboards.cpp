@@ -1,10 +1,10 @@
 // The executive dashboard, the recovery panel, the finance dashboard and the
 // AI insights dashboard.
-#include "console/dashboards.h"
+#include "client/console/dashboards.h"
 
 #include <iostream>
 
-#include "console/number_format.h"
+#include "client/console/number_format.h"
 
 namespace Veltaro {
 namespace {

@@ -1,5 +1,5 @@
 // The one place that switches the number format of an output stream.
-#include "console/number_format.h"
+#include "client/console/number_format.h"
 
 #include <ios>
 

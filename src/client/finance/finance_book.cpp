@@ -1,5 +1,5 @@
 // Production cost totals, the economic evaluation and payroll runs.
-#include "finance/finance_book.h"
+#include "client/finance/finance_book.h"
 
 namespace Veltaro {
 namespace {

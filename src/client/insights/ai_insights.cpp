@@ -1,11 +1,11 @@
 // AI data processing: the canned results and the jobs that hand them out.
-#include "insights/ai_insights.h"
+#include "client/insights/ai_insights.h"
 
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
-#include "common/clock.h"
+#include "client/common/clock.h"
 
 namespace Veltaro {
 namespace {

@@ -1,5 +1,5 @@
 // The texts of the roles, and which of them may handle confidential reports.
-#include "session/roles.h"
+#include "client/session/roles.h"
 
 namespace Veltaro {
 

@@ -1,13 +1,13 @@
 // Beginning, judging and ending the login session.
-#include "session/session_keeper.h"
+#include "client/session/session_keeper.h"
 
 #include <cstdint>
 #include <utility>
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/clock.h"
-#include "session/roles.h"
+#include "client/common/clock.h"
+#include "client/session/roles.h"
 
 namespace Veltaro {
 namespace {

@@ -1,11 +1,11 @@
 // The synchronised lists and the workflows on them.
-#include "workflows/workflows.h"
+#include "client/workflows/workflows.h"
 
 #include <utility>
 
-#include "common/clock.h"
-#include "common/find_by_id.h"
-#include "session/roles.h"
+#include "client/common/clock.h"
+#include "client/common/find_by_id.h"
+#include "client/session/roles.h"
 
 namespace Veltaro {
 namespace {

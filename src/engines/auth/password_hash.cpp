@@ -11,10 +11,10 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/decimal.h"
-#include "common/hex.h"
-#include "common/os_random.h"
-#include "common/text_fields.h"
+#include "engines/common/decimal.h"
+#include "engines/common/hex.h"
+#include "engines/common/os_random.h"
+#include "engines/common/text_fields.h"
 
 namespace brevimo {
 namespace {

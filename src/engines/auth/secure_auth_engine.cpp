@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "brevimo/crypto.h"
-#include "common/constant_time.h"
-#include "common/hex.h"
+#include "engines/common/constant_time.h"
+#include "engines/common/hex.h"
 
 namespace brevimo {
 

@@ -9,11 +9,11 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/clock.h"
-#include "common/decimal.h"
-#include "common/hex.h"
-#include "common/settings.h"
-#include "common/text_fields.h"
+#include "engines/common/clock.h"
+#include "engines/common/decimal.h"
+#include "engines/common/hex.h"
+#include "engines/common/settings.h"
+#include "engines/common/text_fields.h"
 
 namespace brevimo {
 namespace {

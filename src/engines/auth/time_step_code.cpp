@@ -10,9 +10,9 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/clock.h"
-#include "common/constant_time.h"
-#include "common/settings.h"
+#include "engines/common/clock.h"
+#include "engines/common/constant_time.h"
+#include "engines/common/settings.h"
 
 namespace brevimo {
 namespace {

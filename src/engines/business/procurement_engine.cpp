@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "brevimo/secure_auth_engine.h"
-#include "common/clock.h"
+#include "engines/common/clock.h"
 
 namespace brevimo {
 namespace {

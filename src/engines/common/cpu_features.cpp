@@ -1,5 +1,5 @@
 // CPU feature detection for the SHA-256 dispatch; see cpu_features.h.
-#include "common/cpu_features.h"
+#include "engines/common/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define BREVIMO_CPU_X86 1

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/fips180_functions.h"
+#include "engines/common/fips180_functions.h"
 
 namespace brevimo {
 namespace crypto {

@@ -1,9 +1,9 @@
 // The engines' hexadecimal codec.
-#include "common/hex.h"
+#include "engines/common/hex.h"
 
 #include <cstdint>
 
-#include "common/constant_time.h"
+#include "engines/common/constant_time.h"
 
 namespace brevimo {
 namespace {

@@ -1,7 +1,7 @@
 // The operating system's random source, one guarded branch per platform:
 // BCryptGenRandom on Windows, getentropy on Linux, macOS and the BSDs, and
 // the standard library's random device elsewhere.
-#include "common/os_random.h"
+#include "engines/common/os_random.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX

@@ -1,4 +1,4 @@
-#include "common/settings.h"
+#include "engines/common/settings.h"
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
-#include "sha256/sha256_context.h"
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_context.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
-#include "common/fips180_functions.h"
-#include "common/hash_block_buffer.h"
-#include "hashes/hmac_construction.h"
+#include "engines/common/fips180_functions.h"
+#include "engines/common/hash_block_buffer.h"
+#include "engines/hashes/hmac_construction.h"
 
 namespace brevimo {
 namespace crypto {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "common/constant_time.h"
+#include "engines/common/constant_time.h"
 
 namespace brevimo {
 namespace otp {

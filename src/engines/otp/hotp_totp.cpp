@@ -11,7 +11,7 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
-#include "common/constant_time.h"
+#include "engines/common/constant_time.h"
 
 namespace brevimo {
 namespace otp {

@@ -8,8 +8,8 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/otp.h"
-#include "common/hex.h"
-#include "common/os_random.h"
+#include "engines/common/hex.h"
+#include "engines/common/os_random.h"
 
 namespace brevimo {
 namespace otp {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "brevimo/otp.h"
-#include "common/hex.h"
+#include "engines/common/hex.h"
 
 namespace brevimo {
 namespace otp {

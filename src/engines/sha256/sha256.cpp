@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "brevimo/crypto.h"
-#include "common/fips180_functions.h"
-#include "sha256/sha256_context.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/fips180_functions.h"
+#include "engines/sha256/sha256_context.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

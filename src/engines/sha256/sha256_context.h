@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "brevimo/crypto.h"
-#include "common/hash_block_buffer.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/hash_block_buffer.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

@@ -11,9 +11,9 @@
 #include <iterator>
 
 #include "brevimo/crypto.h"
-#include "common/cpu_features.h"
-#include "common/settings.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/cpu_features.h"
+#include "engines/common/settings.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

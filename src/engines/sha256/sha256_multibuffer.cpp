@@ -17,8 +17,8 @@
 #include <type_traits>
 
 #include "brevimo/crypto.h"
-#include "common/fips180_functions.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/fips180_functions.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

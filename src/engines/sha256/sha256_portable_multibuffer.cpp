@@ -3,7 +3,7 @@
 // other where nothing faster is available.
 
 #include "brevimo/crypto.h"
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "brevimo/crypto.h"
-#include "sha256/sha256_context.h"
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_context.h"
+#include "engines/sha256/sha256_internal.h"
 
 namespace brevimo {
 namespace crypto {

@@ -1,7 +1,7 @@
 // The dashboards and panels drawn from plain records: the recovery panel,
 // the finance dashboard and the AI insights dashboard, each in the number
 // format the stream is in.
-#include "console/dashboards.h"
+#include "client/console/dashboards.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/number_format.h"
+#include "client/console/number_format.h"
 #include "support/capture.h"
 
 namespace Veltaro {

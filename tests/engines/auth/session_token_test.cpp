@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "brevimo/secure_auth_engine.h"
-#include "common/settings.h"
+#include "engines/common/settings.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The engines' decimal reader: plain digits within bounds, and numbers read
 // the way strtoll reads them, with strtoll itself as the reference.
-#include "common/decimal.h"
+#include "engines/common/decimal.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The streaming front of SHA-1, SHA-256 and SHA-512: whatever the pieces, the
 // compression sees the message and its FIPS 180-4 padding, block by block.
-#include "common/hash_block_buffer.h"
+#include "engines/common/hash_block_buffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The engines' hexadecimal codec: strict lower-case encoding, lenient
 // strtol-like decoding.
-#include "common/hex.h"
+#include "engines/common/hex.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "brevimo/crypto.h"
-#include "common/hex.h"
+#include "engines/common/hex.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
 

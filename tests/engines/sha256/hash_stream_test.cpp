@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "brevimo/crypto.h"
-#include "common/hex.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/hex.h"
+#include "engines/sha256/sha256_internal.h"
 #include "support/hash_test_support.h"
 
 namespace {

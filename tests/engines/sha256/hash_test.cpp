@@ -15,9 +15,9 @@
 
 #include "brevimo/crypto.h"
 #include "brevimo/secure_auth_engine.h"
-#include "common/hex.h"
-#include "sha256/sha256_context.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/hex.h"
+#include "engines/sha256/sha256_context.h"
+#include "engines/sha256/sha256_internal.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
 #include "support/sha256_forced_path.h"

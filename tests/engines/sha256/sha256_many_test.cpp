@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "brevimo/crypto.h"
-#include "common/cpu_features.h"
-#include "sha256/sha256_internal.h"
+#include "engines/common/cpu_features.h"
+#include "engines/sha256/sha256_internal.h"
 #include "support/hash_test_support.h"
 #include "support/openssl_reference.h"
 #include "support/sha256_forced_path.h"

@@ -8,7 +8,7 @@
 // linkage, so no copy built for the extension can be picked by the linker
 // for the rest of the program. On other targets, or without the flag, it
 // reduces to a stub that reports the path absent from this build.
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__) && \
     (defined(__ARM_FEATURE_SHA2) || defined(__ARM_FEATURE_CRYPTO))
@@ -18,7 +18,7 @@
 #endif
 
 #if defined(BREVIMO_SHA256_ARMV8)
-#include "sha256/arm/sha256_armv8_rounds.inc"
+#include "engines/sha256/arm/sha256_armv8_rounds.inc"
 #endif
 
 namespace brevimo {

@@ -9,7 +9,7 @@
 // dispatch has seen the operating system report the instructions
 // (common/cpu_features.cpp). On other targets, or without the flag, it reduces to a
 // stub that reports the kernel absent from this build.
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__) && \
     (defined(__ARM_FEATURE_SHA2) || defined(__ARM_FEATURE_CRYPTO))
@@ -19,7 +19,7 @@
 #endif
 
 #if defined(BREVIMO_SHA256_ARMV8_MULTIBUFFER)
-#include "sha256/arm/sha256_armv8_rounds.inc"
+#include "engines/sha256/arm/sha256_armv8_rounds.inc"
 #endif
 
 namespace brevimo {

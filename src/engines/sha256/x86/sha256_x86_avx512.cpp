@@ -8,7 +8,7 @@
 // dispatch has seen them in CPUID and the operating system's AVX-512 support
 // (common/cpu_features.cpp). On other targets, or without the flags, it reduces to
 // a stub that reports the path absent from this build.
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__AVX2__) && defined(__BMI__) && defined(__BMI2__) && defined(__AVX512F__) &&      \
@@ -20,7 +20,7 @@
 #endif
 
 #if defined(BREVIMO_SHA256_X86_AVX512)
-#include "sha256/x86/sha256_x86_simd_kernel.inc"
+#include "engines/sha256/x86/sha256_x86_simd_kernel.inc"
 #endif
 
 namespace brevimo {

@@ -11,7 +11,7 @@
 // operating system's AVX-512 support (common/cpu_features.cpp). On other targets,
 // or without the flags, it reduces to a stub that reports the kernel absent
 // from this build.
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__AVX2__) && defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
@@ -31,7 +31,7 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #endif
-#include "sha256/x86/sha256_x86_lanes_kernel.inc"
+#include "engines/sha256/x86/sha256_x86_lanes_kernel.inc"
 #endif
 
 namespace brevimo {

@@ -7,7 +7,7 @@
 // for those features can be picked by the linker for the rest of the program.
 // On other targets, or without those flags, it reduces to a stub that reports
 // the path absent from this build.
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__SHA__) && defined(__SSE4_1__)
@@ -18,7 +18,7 @@
 #endif
 
 #if defined(BREVIMO_SHA256_SHANI)
-#include "sha256/x86/sha256_x86_shani_rounds.inc"
+#include "engines/sha256/x86/sha256_x86_shani_rounds.inc"
 #endif
 
 namespace brevimo {

@@ -10,7 +10,7 @@
 // may run before the dispatch has seen them in CPUID (common/cpu_features.cpp). On
 // other targets, or without those flags, it reduces to a stub that reports
 // the kernel absent from this build.
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__SHA__) && defined(__SSE4_1__)
@@ -21,7 +21,7 @@
 #endif
 
 #if defined(BREVIMO_SHA256_SHANI_MULTIBUFFER)
-#include "sha256/x86/sha256_x86_shani_rounds.inc"
+#include "engines/sha256/x86/sha256_x86_shani_rounds.inc"
 #endif
 
 namespace brevimo {

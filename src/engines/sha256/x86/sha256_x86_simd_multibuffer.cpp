@@ -8,7 +8,7 @@
 // (common/cpu_features.cpp). On other targets, or without the flags, it reduces to
 // a stub that reports the kernel absent from this build.
 #include "brevimo/crypto.h"
-#include "sha256/sha256_internal.h"
+#include "engines/sha256/sha256_internal.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__AVX2__)
@@ -19,7 +19,7 @@
 #endif
 
 #if defined(BREVIMO_SHA256_X86_SIMD_MULTIBUFFER)
-#include "sha256/x86/sha256_x86_lanes_kernel.inc"
+#include "engines/sha256/x86/sha256_x86_lanes_kernel.inc"
 #endif
 
 namespace brevimo {

@@ -162,6 +162,18 @@ class FileGroup {
   bool LockFolders(Problem& problem);
   void UnlockFolders();
   bool JudgeAgain(Problem& problem);
+
+  // The phases of Commit, in order. SyncNewFiles, KeepEarlierFiles and
+  // MoveIntoPlace are false, with |problem| set (Failed), when the commit
+  // must be undone (Fail).
+  static bool Failed(const Entry& entry, Problem& problem);
+  bool SyncNewFiles(Problem& problem);
+  bool KeepEarlierFiles(Problem& problem);  // several files only
+  bool MoveIntoPlace(Problem& problem);
+  CommitOutcome SyncFolders(Problem& problem);  // kDone or kNotDurable
+  void DropKeptNames();
+  CommitOutcome Fail(Problem& problem);
+
   void Undo(Problem& problem);
   void RemoveLeftovers();
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "files/file_error.h"
+
 namespace brevimo_files {
 
 // Whether this platform syncs the directory after the replacement. Windows
@@ -135,6 +137,49 @@ class WritableFile {
   static bool ReleaseHandle(std::intptr_t handle);
 
   std::intptr_t handle_ = -1;
+};
+
+// FileIdentity tells which file an open file is: its device and inode
+// (POSIX), its volume serial number and file index (Windows). Every name of
+// one file, links and hard links included, leads to the same.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && file == other.file;
+  }
+};
+
+// ReadableFile is a file open for reading to its end, of any kind but a
+// folder; closed when the object ends. Standard input is borrowed, never
+// closed.
+class ReadableFile {
+ public:
+  ReadableFile() = default;
+  ~ReadableFile();
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+
+  // Open opens |path| as any reader does: the open of a FIFO waits for its
+  // writer. Its descriptor is never 0, 1 or 2 (POSIX). A folder is refused
+  // (EISDIR; on Windows the system's refusal to open it).
+  std::error_code Open(const std::string& path);
+
+  // OpenStandardInput borrows standard input: POSIX descriptor 0, the C
+  // runtime's on Windows (in the mode the program set), never a buffered
+  // C stream.
+  void OpenStandardInput();
+
+  // Read reads at most |capacity| bytes (at least 1) into |buffer| with one
+  // read, retried when interrupted: how many, 0 at the end.
+  Result<std::size_t> Read(char* buffer, std::size_t capacity);
+
+  // Identity tells which file is open, where that can be told.
+  std::optional<FileIdentity> Identity() const;
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool standard_input_ = false;
 };
 
 // StatusOfEntry tells what |path| holds. Nothing, with errno set, when that
