@@ -18,7 +18,7 @@
 #include "tool/common/error_text.h"
 #include "tool/system/descriptors.h"
 #include "tool/system/program_arguments.h"
-#include "tool/system/standard_streams.h"
+#include "tool/terminal/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

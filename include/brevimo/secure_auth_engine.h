@@ -48,10 +48,6 @@ struct StoredPasswordForm {
   // The count as verify_password reads it; a count below 1 costs one
   // iteration. 0 for the plain SHA-256 form.
   std::int64_t iterations = 0;
-  // Whether the count is written as decimal digits alone (no blank, sign or
-  // other text): a caller with a stricter rule than the engines' checks it
-  // here, and bounds |iterations| itself.
-  bool iterations_digits_only = false;
 };
 
 class SecureAuthEngine {
@@ -129,12 +125,6 @@ class SecureAuthEngine {
   // kMaxSaltBytes. When the source fails it throws std::system_error, as the
   // standard library's random device does, rather than give a weak salt.
   static std::string generate_salt(std::uint64_t length);
-
-  // kMaxPasswordIterations is a bound for callers that verify stored texts
-  // from outside: 10000000 iterations are about 0.75 s of one core with the
-  // SHA extensions. The engines set no maximum themselves; the brevimo tool
-  // refuses a stored count above this one before it calls them.
-  static constexpr std::int64_t kMaxPasswordIterations = 10000000;
 
   // hash_password returns "$pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"
   // with a fresh 32-byte salt (generate_salt, which may throw). The count is

@@ -24,11 +24,11 @@
 #include "tool/otp/enrolment_record.h"
 #include "tool/otp/migration_export.h"
 #include "tool/otp/otp_options.h"
-#include "tool/otp/qr_code.h"
 #include "tool/otp/record_name.h"
 #include "tool/otp/secret_file.h"
+#include "tool/qr/qr_code.h"
 #include "tool/system/file_identity.h"
-#include "tool/system/standard_streams.h"
+#include "tool/terminal/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

@@ -14,7 +14,7 @@
 #include "tool/input/prompted_line.h"
 #include "tool/input/whole_file.h"
 #include "tool/password/stored_password.h"
-#include "tool/system/standard_streams.h"
+#include "tool/terminal/standard_streams.h"
 
 namespace brevimo_tool {
 namespace {

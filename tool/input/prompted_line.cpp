@@ -9,8 +9,8 @@
 #include "tool/common/error_text.h"
 #include "tool/common/wipe.h"
 #include "tool/input/whole_file.h"
-#include "tool/system/hidden_input.h"
-#include "tool/system/standard_streams.h"
+#include "tool/terminal/hidden_input.h"
+#include "tool/terminal/standard_streams.h"
 
 namespace brevimo_tool {
 

@@ -75,8 +75,6 @@ StoredPassword ParseStoredPassword(const std::string& stored) {
   }
   form.well_formed = true;
   form.iterations = *iterations;
-  form.iterations_digits_only =
-      ParseDigits(fields[2], 0, std::numeric_limits<std::uint64_t>::max()).has_value();
   parsed.salted = true;
   parsed.salt = std::move(fields[3]);
   parsed.hash = std::move(fields[4]);

@@ -264,38 +264,36 @@ TEST(InspectStoredPasswordTest, SaysWhyAStoredTextNeverVerifiesAndWhatItCosts) {
     std::string stored;
     bool well_formed;
     std::int64_t iterations;
-    bool digits_only;
     const char* problem;  // a part of the reason
   } kCases[] = {
-      {SecureAuthEngine::hash_password(kPassword, 1000), true, 1000, true, ""},
-      {kPrefix + std::string("10000000$00$") + hash, true, 10000000, true, ""},
-      {kPrefix + std::string("10000001$00$") + hash, true, 10000001, true, ""},
-      {kPrefix + std::string("2147483647$00$") + hash, true, 2147483647, true, ""},
-      {kPrefix + std::string("1$$") + hash + "$", true, 1, true, ""},
-      {kPrefix + std::string("0100$$") + hash, true, 100, true, ""},
-      {kPrefix + std::string("0$00$") + hash, true, 0, true, ""},
-      {kPrefix + std::string("-7$$") + hash + "$", true, -7, false, ""},
-      {kPrefix + std::string("+5$00$") + hash, true, 5, false, ""},
-      {kPrefix + std::string(" 5$00$") + hash, true, 5, false, ""},
-      {kPrefix + std::string("1abc$00$") + hash, true, 1, false, ""},
-      {plain, true, 0, false, ""},
-      {Upper(plain), false, 0, false, "64 lower-case hexadecimal"},
-      {plain.substr(1), false, 0, false, "64 lower-case hexadecimal"},
-      {"", false, 0, false, "not a stored password"},
-      {kPrefix + std::string("1000$00"), false, 0, false, "expected 5 fields"},
-      {kPrefix + std::string("1000$00$") + hash + "$x", false, 0, false, "found 6"},
-      {kPrefix + std::string("many$00$") + hash, false, 0, false, "not a whole number"},
-      {kPrefix + std::string("$00$") + hash, false, 0, false, "not a whole number"},
-      {kPrefix + std::string("2147483648$00$") + hash, false, 0, false, "within 32 bits"},
-      {kPrefix + std::string("1000$00$") + Upper(hash), false, 0, false, "the hash is not"},
-      {kPrefix + std::string("1000$00$") + hash.substr(1), false, 0, false, "the hash is not"},
+      {SecureAuthEngine::hash_password(kPassword, 1000), true, 1000, ""},
+      {kPrefix + std::string("10000000$00$") + hash, true, 10000000, ""},
+      {kPrefix + std::string("10000001$00$") + hash, true, 10000001, ""},
+      {kPrefix + std::string("2147483647$00$") + hash, true, 2147483647, ""},
+      {kPrefix + std::string("1$$") + hash + "$", true, 1, ""},
+      {kPrefix + std::string("0100$$") + hash, true, 100, ""},
+      {kPrefix + std::string("0$00$") + hash, true, 0, ""},
+      {kPrefix + std::string("-7$$") + hash + "$", true, -7, ""},
+      {kPrefix + std::string("+5$00$") + hash, true, 5, ""},
+      {kPrefix + std::string(" 5$00$") + hash, true, 5, ""},
+      {kPrefix + std::string("1abc$00$") + hash, true, 1, ""},
+      {plain, true, 0, ""},
+      {Upper(plain), false, 0, "64 lower-case hexadecimal"},
+      {plain.substr(1), false, 0, "64 lower-case hexadecimal"},
+      {"", false, 0, "not a stored password"},
+      {kPrefix + std::string("1000$00"), false, 0, "expected 5 fields"},
+      {kPrefix + std::string("1000$00$") + hash + "$x", false, 0, "found 6"},
+      {kPrefix + std::string("many$00$") + hash, false, 0, "not a whole number"},
+      {kPrefix + std::string("$00$") + hash, false, 0, "not a whole number"},
+      {kPrefix + std::string("2147483648$00$") + hash, false, 0, "within 32 bits"},
+      {kPrefix + std::string("1000$00$") + Upper(hash), false, 0, "the hash is not"},
+      {kPrefix + std::string("1000$00$") + hash.substr(1), false, 0, "the hash is not"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.stored);
     const brevimo::StoredPasswordForm form = SecureAuthEngine::inspect_stored_password(c.stored);
     EXPECT_EQ(form.well_formed, c.well_formed);
     EXPECT_EQ(form.iterations, c.iterations);
-    EXPECT_EQ(form.iterations_digits_only, c.digits_only);
     if (c.well_formed) {
       EXPECT_EQ(form.problem, "");
     } else {

@@ -2,8 +2,8 @@
 // Unicode half blocks or written as a PNG image. The matrix and the PNG come
 // from libqrencode and libpng (qr_libraries.cpp); a build without them links
 // qr_unavailable.cpp, where QrCodesSupported() is false.
-#ifndef BREVIMO_TOOL_OTP_QR_CODE_H_
-#define BREVIMO_TOOL_OTP_QR_CODE_H_
+#ifndef BREVIMO_TOOL_QR_QR_CODE_H_
+#define BREVIMO_TOOL_QR_QR_CODE_H_
 
 #include <cstdint>
 #include <optional>
@@ -52,4 +52,4 @@ std::string DrawQrCode(const QrCode& code, bool colour);
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_OTP_QR_CODE_H_
+#endif  // BREVIMO_TOOL_QR_QR_CODE_H_

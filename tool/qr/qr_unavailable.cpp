@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "tool/otp/qr_code.h"
+#include "tool/qr/qr_code.h"
 
 namespace brevimo_tool {
 

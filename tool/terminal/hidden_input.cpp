@@ -1,6 +1,6 @@
 // The terminal's echo, off at a prompt and on again on every way out.
 // Everything a signal handler here calls is async-signal-safe.
-#include "tool/system/hidden_input.h"
+#include "tool/terminal/hidden_input.h"
 
 #if defined(_WIN32)
 #include <windows.h>

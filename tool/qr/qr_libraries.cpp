@@ -19,7 +19,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "tool/otp/qr_code.h"
+#include "tool/qr/qr_code.h"
 
 namespace brevimo_tool {
 namespace {

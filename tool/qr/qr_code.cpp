@@ -1,5 +1,5 @@
 // Drawing a QR code on a terminal; portable, no library needed.
-#include "tool/otp/qr_code.h"
+#include "tool/qr/qr_code.h"
 
 #include <string>
 

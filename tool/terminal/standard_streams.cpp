@@ -1,5 +1,5 @@
 // The standard streams and the terminal, on each platform.
-#include "tool/system/standard_streams.h"
+#include "tool/terminal/standard_streams.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // HiddenInput: the echo of a terminal turned off while a secret is typed,
 // and put back on every way out.
-#ifndef BREVIMO_TOOL_SYSTEM_HIDDEN_INPUT_H_
-#define BREVIMO_TOOL_SYSTEM_HIDDEN_INPUT_H_
+#ifndef BREVIMO_TOOL_TERMINAL_HIDDEN_INPUT_H_
+#define BREVIMO_TOOL_TERMINAL_HIDDEN_INPUT_H_
 
 namespace brevimo_tool {
 
@@ -36,4 +36,4 @@ class HiddenInput {
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_SYSTEM_HIDDEN_INPUT_H_
+#endif  // BREVIMO_TOOL_TERMINAL_HIDDEN_INPUT_H_

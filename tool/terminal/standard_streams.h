@@ -1,7 +1,7 @@
 // The standard streams of a run: binary mode, UTF-8 on a Windows console,
 // whether they reach a terminal, and terminal colour.
-#ifndef BREVIMO_TOOL_SYSTEM_STANDARD_STREAMS_H_
-#define BREVIMO_TOOL_SYSTEM_STANDARD_STREAMS_H_
+#ifndef BREVIMO_TOOL_TERMINAL_STANDARD_STREAMS_H_
+#define BREVIMO_TOOL_TERMINAL_STANDARD_STREAMS_H_
 
 #include <cstdio>
 
@@ -32,4 +32,4 @@ bool EnableColour();
 
 }  // namespace brevimo_tool
 
-#endif  // BREVIMO_TOOL_SYSTEM_STANDARD_STREAMS_H_
+#endif  // BREVIMO_TOOL_TERMINAL_STANDARD_STREAMS_H_
